@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct toolResult {
+    int exitStatus = 0;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs the built fillwright binary with the arguments (no shell involved) in
+// the given working directory and collects what it wrote.
+toolResult runTool(const std::vector<std::string>& arguments,
+                   const std::filesystem::path& workingDirectory);
+
+// The path of the built binary.
+std::filesystem::path toolPath();
+
+// The exit status of an option without a value, as the platform shows -1.
+int optionFailureStatus();
+
+// The platform's text-file line end: what one line feed written by the tool
+// becomes in the file.
+const char* nativeLineEnd();
