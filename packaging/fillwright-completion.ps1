@@ -7,7 +7,7 @@
 Register-ArgumentCompleter -Native -CommandName fillwright, fillwright.exe -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
 
-    $toolOptions = '--check', '--diff', '--strict', '--explain', '--verbose', '--atomic', '--json', '--help', '--version'
+    $toolOptions = '--check', '--diff', '--strict', '--explain', '--verbose', '--atomic', '--env=', '--json', '--help', '--version'
 
     # The arguments wholly before the cursor (the first element is the
     # command); a quoted one, such as '-MOTD=$(HOST)', by its text inside the
@@ -37,7 +37,7 @@ Register-ArgumentCompleter -Native -CommandName fillwright, fillwright.exe -Scri
     if ($takesValue) { return }
 
     if ($wordToComplete -like '-*') {
-        $toolOptions + '--env=' | Where-Object { $_ -like "$wordToComplete*" } | ForEach-Object {
+        $toolOptions | Where-Object { $_ -like "$wordToComplete*" } | ForEach-Object {
             [System.Management.Automation.CompletionResult]::new($_, $_, 'ParameterName', $_)
         }
         return

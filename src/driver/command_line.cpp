@@ -5,26 +5,20 @@
 #include "driver/tool_run.h"
 #include "events/text.h"
 
-namespace {
-
-void reportUnknownOption(runLog& log, const std::string& argument) {
-    log.message("Unknown option " + quoted(argument) + "; see fillwright --help");
-}
-
-}  // namespace
-
 parseOutcome parseArguments(int argc, const char* const* argv, commandLine& parsed, runLog& log) {
     // A mistyped tool option could turn a dry run into a real one: nothing
     // is read or written when there is one, wherever it stands.
     for (int i = 1; i < argc; ++i) {
-        if (kindOfWord(argv[i]) == optionWord::unknownOption) {
-            reportUnknownOption(log, argv[i]);
-            return parseOutcome::unknownOption;
+        toolOptions ignored;
+        const optionReading reading = readToolOption(argv[i], ignored);
+        if (reading.kind == optionWord::refused) {
+            log.message(reading.refusal);
+            return parseOutcome::refusedOption;
         }
     }
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (readToolOption(argument, parsed.tools) == optionWord::toolOption) {
+        if (readToolOption(argument, parsed.tools).kind == optionWord::toolOption) {
             continue;
         }
         // A lone "-" is a name: standard input as the substitutions file.
@@ -57,13 +51,13 @@ int fillwrightMain(int argc, const char* const* argv, std::ostream& errors, std:
     commandLine parsed;
     if (argc <= 2) {
         // A lone argument draws the usage text, unless it is a tool option.
-        const optionWord word =
-            argc < 2 ? optionWord::other : readToolOption(argv[1], parsed.tools);
-        if (word == optionWord::unknownOption) {
-            reportUnknownOption(log, argv[1]);
+        const optionReading reading =
+            argc < 2 ? optionReading{} : readToolOption(argv[1], parsed.tools);
+        if (reading.kind == optionWord::refused) {
+            log.message(reading.refusal);
             return exitStatus::misused;
         }
-        if (word == optionWord::other) {
+        if (reading.kind == optionWord::other) {
             printUsage(log, programName);
             return exitStatus::succeeded;
         }
@@ -71,7 +65,7 @@ int fillwrightMain(int argc, const char* const* argv, std::ostream& errors, std:
         switch (parseArguments(argc, argv, parsed, log)) {
             case parseOutcome::optionWithoutValue:
                 return exitStatus::optionWithoutValue;
-            case parseOutcome::unknownOption:
+            case parseOutcome::refusedOption:
                 return exitStatus::misused;
             case parseOutcome::parsed:
                 break;

@@ -14,12 +14,13 @@ struct commandLine {
     toolOptions tools;
 };
 
-enum class parseOutcome { parsed, optionWithoutValue, unknownOption };
+enum class parseOutcome { parsed, optionWithoutValue, refusedOption };
 
 // Splits the arguments after the program name into positional arguments,
 // -keyword=value / -keyword value options and tool options (--check), which
-// are tool options wherever they stand, even after -keyword. A mistyped tool
-// option, or an option without a value, ends the parsing with its message.
+// are tool options wherever they stand, even after -keyword. A refused
+// argument (an unknown or mistyped tool option, a tool option's name after
+// one dash) or an option without a value ends the parsing with its message.
 parseOutcome parseArguments(int argc, const char* const* argv, commandLine& parsed, runLog& log);
 
 void printUsage(runLog& log, const std::string& programName);

@@ -1,7 +1,14 @@
 #include <sstream>
 
+#include "driver/tool_options.h"
 #include "driver/tool_run.h"
-#include "outputs/output_diff.h"
+
+namespace {
+
+// Of an option's spelling and the blanks after it.
+constexpr std::size_t labelWidth = 11;
+
+}  // namespace
 
 std::string helpText(const std::string& programName) {
     std::ostringstream out;
@@ -24,52 +31,25 @@ std::string helpText(const std::string& programName) {
            "  -keyword=value   sets a keyword; -keyword value takes the next argument as\n"
            "  -keyword value   the value, unless it is a tool option.\n"
            "\n"
-           "Tool options, wherever they stand; any other argument that begins with \"--\"\n"
-           "and holds no \"=\" is refused, so that a mistyped one reads and writes nothing:\n"
-           "  --check    goes through the whole run but writes no output: one line per\n"
-           "             template on standard output, \"created <output>\", \"changed <output>\"\n"
-           "             or \"unchanged <output>\". New texts are kept in a private\n"
-           "             temporary directory, so templates and includes that read an\n"
-           "             earlier output see its new text. Not exact: an output that is a\n"
-           "             template and does not exist yet is not expanded; outputs are not\n"
-           "             opened for writing, so one the run could not write (permissions,\n"
-           "             a full disk) still shows as created or changed. Outputs a real run\n"
-           "             refuses (links, no regular file) are refused alike.\n"
-           "  --diff     as --check, and after each created or changed line a unified diff\n"
-           "             (3 lines of context) from the current output to the new one. Texts\n"
-           "             over "
-        << outputDiff::byteLimit << " bytes or " << outputDiff::lineLimit
-        << " lines, or holding a NUL byte, get one\n"
-           "             line saying that they differ instead.\n"
-           "  --strict   reports each $(name) token left as written because name is no\n"
-           "             keyword, with its file and line (bare $NAME tokens are not:\n"
-           "             $5 and shell variables are usually meant as written), and what a\n"
-           "             run otherwise passes over: a substitutions file that cannot be\n"
-           "             opened, a starting directory that cannot be listed, extra\n"
-           "             arguments, an option that the substitutions file replaces. With\n"
-           "             --atomic, a template that drew any message keeps its old output.\n"
-           "  --explain  lists the table on standard output before the walk, one\n"
-           "             keyword=value a line, a tab, and where it came from; then each\n"
-           "             >>keyword=value directive as it is carried out, with its file and\n"
-           "             line. Texts with control bytes are shown quoted.\n"
-           "  --verbose  a created, changed or unchanged line for each output on standard\n"
-           "             output, as --check gives; and every event report (network\n"
-           "             failures among them, silent otherwise) on standard error, which\n"
-           "             does not count as a message.\n"
-           "  --atomic   writes each output to a temporary file beside it, renamed over\n"
-           "             the old one only when complete. Not for single files bind-mounted\n"
-           "             elsewhere or outputs with hard links: they keep the old file.\n"
-           "  --env=PREFIX  every environment variable whose name begins with PREFIX\n"
-           "             enters the table without it, as an option given before the\n"
-           "             others. May be given more than once; later prefixes win.\n"
-           "  --json     one JSON document on standard output at the end, and nothing\n"
-           "             else there: each template with its output, verdict and messages,\n"
-           "             the other messages, the table with --explain, the exit status.\n"
-           "  --help     this text.\n"
-           "  --version  the program's name and version.\n"
-           "\n"
+           "Tool options, wherever they stand. Any other argument that begins with \"--\"\n"
+           "is refused, and so is a tool option's name after one dash (-check), so that\n"
+           "a mistyped one reads and writes nothing:\n";
+    for (const toolOptionSpec& option : toolOptionTable()) {
+        out << "  " << option.spelling();
+        // The texts begin in one column, or two blanks after a long name.
+        out << std::string(
+            option.spelling().size() < labelWidth ? labelWidth - option.spelling().size() : 2, ' ');
+        for (const char c : option.help) {
+            out << c;
+            if (c == '\n') {
+                out << std::string(2 + labelWidth, ' ');
+            }
+        }
+        out << '\n';
+    }
+    out << "\n"
            "Exit status: -1 (255 on POSIX) for a keyword option without a value; 2 for\n"
-           "an unknown tool option or a refused --env. Else, with --check, --diff or\n"
+           "a refused tool option or a refused --env. Else, with --check, --diff or\n"
            "--strict: 2 when any message was written to standard error, else with\n"
            "--check or --diff 1 when an output would be created or changed, else 0.\n"
            "Without those three options, 0 whatever was reported.\n"

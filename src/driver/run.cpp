@@ -87,8 +87,9 @@ void readSubstitutionsFile(const std::string& path, const toolOptions& tools, su
                            tableSources& sources, runLog& log) {
     // A keyword the command line gave that a line replaces, with what gave it.
     std::map<std::string, std::string, keywordLess> replaced;
-    const bool opened =
-        readSubstitutions(table, path, log, [&](const std::string& keyword, std::size_t line) {
+    const bool opened = readSubstitutions(
+        table, path, log,
+        [&](const std::string& keyword, std::size_t line) {
             const std::string where =
                 "substitutions file " + shownText(path) + " line " + std::to_string(line);
             if (const std::string given = sources.givenSource(keyword); !given.empty()) {
@@ -103,7 +104,8 @@ void readSubstitutionsFile(const std::string& path, const toolOptions& tools, su
             const auto found = replaced.find(keyword);
             sources.note(keyword,
                          found == replaced.end() ? where : where + ", replacing " + found->second);
-        });
+        },
+        tools.strict);
     if (!opened && tools.strict) {
         log.message("Cannot open substitutions file " + quoted(path));
     }

@@ -1,37 +1,138 @@
 #include "driver/tool_options.h"
 
-#include <utility>
+#include <algorithm>
+
+#include "events/text.h"
+#include "outputs/output_diff.h"
 
 namespace {
 
-constexpr const char* environmentOption = "--env=";
+bool sameIgnoringCase(const std::string& text, const char* name) {
+    std::size_t i = 0;
+    for (; i < text.size() && name[i] != '\0'; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(text[i]) != name[i]) {
+            return false;
+        }
+    }
+    return i == text.size() && name[i] == '\0';
+}
+
+std::vector<toolOptionSpec> makeTable() {
+    return {
+        {"check", nullptr, [](toolOptions& t, const std::string&) { t.check = true; },
+         "goes through the whole run but writes no output: one line per\n"
+         "template on standard output, \"created <output>\", \"changed <output>\"\n"
+         "or \"unchanged <output>\". New texts are kept in a private\n"
+         "temporary directory, so templates and includes that read an\n"
+         "earlier output see its new text. Not exact: an output that is a\n"
+         "template and does not exist yet is not expanded; outputs are not\n"
+         "opened for writing, so one the run could not write (permissions,\n"
+         "a full disk) still shows as created or changed. Outputs a real run\n"
+         "refuses (links, no regular file) are refused alike."},
+        {"diff", nullptr, [](toolOptions& t, const std::string&) { t.diff = true; },
+         "as --check, and after each created or changed line a unified diff\n"
+         "(3 lines of context) from the current output to the new one. Texts\n"
+         "over " +
+             std::to_string(outputDiff::byteLimit) + " bytes or " +
+             std::to_string(outputDiff::lineLimit) +
+             " lines, or holding a NUL byte, get one\n"
+             "line saying that they differ instead."},
+        {"strict", nullptr, [](toolOptions& t, const std::string&) { t.strict = true; },
+         "reports each $(name) token left as written because name is no\n"
+         "keyword, with its file and line (bare $NAME tokens are not:\n"
+         "$5 and shell variables are usually meant as written), and what a\n"
+         "run otherwise passes over: a substitutions file that cannot be\n"
+         "opened, a starting directory that cannot be listed, extra\n"
+         "arguments, an option that the substitutions file replaces. Every\n"
+         "message about a line names its file and line. With --atomic, a\n"
+         "template that drew any message keeps its old output."},
+        {"explain", nullptr, [](toolOptions& t, const std::string&) { t.explain = true; },
+         "lists the table on standard output before the walk, one\n"
+         "keyword=value a line, a tab, and where it came from; then each\n"
+         ">>keyword=value directive as it is carried out, with its file and\n"
+         "line. Texts with control bytes are shown quoted."},
+        {"verbose", nullptr, [](toolOptions& t, const std::string&) { t.verbose = true; },
+         "a created, changed or unchanged line for each output on standard\n"
+         "output, as --check gives; and every event report (network\n"
+         "failures among them, silent otherwise) on standard error, which\n"
+         "does not count as a message."},
+        {"atomic", nullptr, [](toolOptions& t, const std::string&) { t.atomic = true; },
+         "writes each output to a temporary file beside it, renamed over\n"
+         "the old one only when complete. Not for single files bind-mounted\n"
+         "elsewhere or outputs with hard links: they keep the old file."},
+        {"env", "PREFIX",
+         [](toolOptions& t, const std::string& value) { t.environmentPrefixes.push_back(value); },
+         "every environment variable whose name begins with PREFIX\n"
+         "enters the table without it, as an option given before the\n"
+         "others. May be given more than once; later prefixes win."},
+        {"json", nullptr, [](toolOptions& t, const std::string&) { t.json = true; },
+         "one JSON document on standard output at the end, and nothing\n"
+         "else there: each template with its output, verdict and messages,\n"
+         "the other messages, the table with --explain, the exit status."},
+        {"help", nullptr, [](toolOptions& t, const std::string&) { t.help = true; }, "this text."},
+        {"version", nullptr, [](toolOptions& t, const std::string&) { t.version = true; },
+         "the program's name and version."},
+    };
+}
+
+optionReading refused(std::string why) {
+    return {optionWord::refused, std::move(why)};
+}
+
+// An argument that begins with "--".
+optionReading readDoubleDash(const std::string& argument, toolOptions& tools) {
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+    const auto& table = toolOptionTable();
+    const auto row = std::find_if(table.begin(), table.end(),
+                                  [&](const toolOptionSpec& spec) { return name == spec.name; });
+    if (row == table.end()) {
+        return refused("Unknown option " + quoted(argument) + "; see fillwright --help");
+    }
+    if (!row->takesValue() && equals != std::string::npos) {
+        return refused("Option --" + name + " takes no value");
+    }
+    if (row->takesValue() && equals == std::string::npos) {
+        return refused("Option --" + name + " needs a value: write " + row->spelling());
+    }
+    row->set(tools, equals == std::string::npos ? std::string() : argument.substr(equals + 1));
+    ++tools.given;
+    return {optionWord::toolOption, {}};
+}
 
 }  // namespace
 
-optionWord readToolOption(const std::string& argument, toolOptions& tools) {
-    const std::pair<const char*, bool toolOptions::*> names[] = {
-        {"--help", &toolOptions::help},       {"--version", &toolOptions::version},
-        {"--check", &toolOptions::check},     {"--diff", &toolOptions::diff},
-        {"--strict", &toolOptions::strict},   {"--explain", &toolOptions::explain},
-        {"--verbose", &toolOptions::verbose}, {"--atomic", &toolOptions::atomic},
-        {"--json", &toolOptions::json},
-    };
-    for (const auto& [name, flag] : names) {
-        if (argument == name) {
-            tools.*flag = true;
-            return optionWord::toolOption;
+std::string toolOptionSpec::spelling() const {
+    return std::string("--") + name + (takesValue() ? std::string("=") + valueName : "");
+}
+
+const std::vector<toolOptionSpec>& toolOptionTable() {
+    static const std::vector<toolOptionSpec> table = makeTable();
+    return table;
+}
+
+optionReading readToolOption(const std::string& argument, toolOptions& tools) {
+    if (argument.rfind("--", 0) == 0) {
+        return readDoubleDash(argument, tools);
+    }
+    if (argument.size() < 2 || argument[0] != '-' || argument.find('=') != std::string::npos) {
+        return {};
+    }
+    // -check, -Diff: a tool option missing a dash would silently become a
+    // keyword option taking the next argument, and a preview a real run.
+    const std::string word = argument.substr(1);
+    for (const toolOptionSpec& spec : toolOptionTable()) {
+        if (sameIgnoringCase(word, spec.name)) {
+            return refused("Option " + argument + " looks like --" + spec.name + "; write " +
+                           spec.spelling() + ", or " + argument +
+                           "=VALUE for a keyword of that name");
         }
     }
-    if (argument.rfind(environmentOption, 0) == 0) {
-        tools.environmentPrefixes.push_back(argument.substr(std::string(environmentOption).size()));
-        return optionWord::toolOption;
-    }
-    const bool looksLikeOne =
-        argument.rfind("--", 0) == 0 && argument.find('=') == std::string::npos;
-    return looksLikeOne ? optionWord::unknownOption : optionWord::other;
+    return {};
 }
 
 optionWord kindOfWord(const std::string& argument) {
     toolOptions ignored;
-    return readToolOption(argument, ignored);
+    return readToolOption(argument, ignored).kind;
 }

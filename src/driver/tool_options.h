@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-// The options of the tool itself, each an argument spelt exactly "--name"
-// (or "--env=PREFIX"). They change how a run reports and writes, never what
-// a template means.
+// The options of the tool itself, each an argument that begins with "--".
+// They change how a run reports and writes, never what a template means.
 struct toolOptions {
     bool help = false;
     bool version = false;
@@ -21,20 +20,44 @@ struct toolOptions {
     // --env=PREFIX, in the order given: the environment variables whose names
     // begin with each enter the table.
     std::vector<std::string> environmentPrefixes;
+    // How many tool options the command line gave.
+    std::size_t given = 0;
 
     // A run that writes no output.
     bool previews() const { return check || diff; }
-    bool any() const {
-        return help || version || check || diff || strict || explain || verbose || atomic || json ||
-               !environmentPrefixes.empty();
-    }
+    bool any() const { return given > 0; }
 };
 
-enum class optionWord { other, toolOption, unknownOption };
+// One row of the table of tool options: the parser, --help and the checks
+// of the shell completions all read this table, and nothing else.
+struct toolOptionSpec {
+    const char* name;  // without its dashes
+    // The value's name in --help ("PREFIX"), or null for an option that
+    // takes none.
+    const char* valueName;
+    void (*set)(toolOptions& tools, const std::string& value);
+    // What --help says of it, lines after the first indented by the caller.
+    std::string help;
+
+    bool takesValue() const { return valueName != nullptr; }
+    // "--check", "--env=PREFIX"
+    std::string spelling() const;
+};
+
+const std::vector<toolOptionSpec>& toolOptionTable();
+
+enum class optionWord { other, toolOption, refused };
+
+struct optionReading {
+    optionWord kind = optionWord::other;
+    // Why the argument is refused.
+    std::string refusal;
+};
 
 // What the argument is: a tool option (its setting is made), an argument
-// that begins with "--" and has no "=" but is no tool option (a mistyped
-// one), or anything else.
-optionWord readToolOption(const std::string& argument, toolOptions& tools);
+// refused because it begins with "--" and is no tool option as written, or
+// because it is a tool option's name after a single dash, which a typo makes
+// of a preview; or anything else.
+optionReading readToolOption(const std::string& argument, toolOptions& tools);
 // The same without making the setting.
 optionWord kindOfWord(const std::string& argument);

@@ -1,6 +1,11 @@
 #include "record/run_log.h"
 
 #include "events/shown_text.h"
+#include "events/text.h"
+
+std::string placeText(const messagePlace& place) {
+    return " in " + quoted(place.file) + " line " + std::to_string(place.line);
+}
 
 const char* verdictWord(outputVerdict verdict) {
     switch (verdict) {

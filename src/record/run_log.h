@@ -20,6 +20,9 @@ struct messagePlace {
     std::uint64_t line = 0;
 };
 
+// " in "file" line N", as messages that point into the input say it.
+std::string placeText(const messagePlace& place);
+
 // The run's record: every message, verdict and table source passes through
 // it. It writes the console lines (messages on standard error, reports on
 // standard output), counts the messages, and, when asked to keep records,

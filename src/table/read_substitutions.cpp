@@ -31,20 +31,29 @@ constexpr std::size_t lineLimit = std::size_t{1} << 20;
 // What a message shows of a line over that limit.
 constexpr std::size_t shownPart = 64;
 
-void reject(runLog& log, std::string_view line, bool shortened) {
+// Where a rejected line is, and whether its message says so.
+struct linePlace {
+    messagePlace place;
+    bool named;
+};
+
+void reject(runLog& log, std::string_view line, bool shortened, const linePlace& where) {
     log.message("substitutions file line " +
-                quoted(std::string(shortened ? line.substr(0, shownPart) : line)) +
-                (shortened ? "... rejected" : " rejected"));
+                    quoted(std::string(shortened ? line.substr(0, shownPart) : line)) +
+                    (shortened ? "... rejected" : " rejected") +
+                    (where.named ? placeText(where.place) : std::string()),
+                where.place);
 }
 
 // The keyword applied; empty when the line applies none.
-std::string_view applyLine(runLog& log, subsTable& table, std::string_view line) {
+std::string_view applyLine(runLog& log, subsTable& table, std::string_view line,
+                           const linePlace& where) {
     if (line.empty() || line.front() == '#') {
         return {};
     }
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos || equals == 0 || line.size() > lineLimit) {
-        reject(log, line, line.size() > lineLimit);
+        reject(log, line, line.size() > lineLimit, where);
         return {};
     }
     table.assign(std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)));
@@ -54,7 +63,7 @@ std::string_view applyLine(runLog& log, subsTable& table, std::string_view line)
 }  // namespace
 
 bool readSubstitutions(subsTable& table, const std::string& path, runLog& log,
-                       const appliedLine& applied) {
+                       const appliedLine& applied, bool namePlaces) {
     std::vector<char> buffer;
     // The administrator names this file, and may name a pipe such as /dev/stdin.
     textInput input(path == standardInputName
@@ -79,7 +88,8 @@ bool readSubstitutions(subsTable& table, const std::string& path, runLog& log,
         }
         line.endedByLineFeed = line.endedByLineFeed && read == textInput::lineRead::whole;
         const std::string_view keyword =
-            applyLine(log, table, lineText(line, input.keepsLineEndCarriageReturns()));
+            applyLine(log, table, lineText(line, input.keepsLineEndCarriageReturns()),
+                      {{path, lineNumber}, namePlaces});
         if (applied && !keyword.empty()) {
             applied(std::string(keyword), lineNumber);
         }

@@ -43,6 +43,7 @@ constexpr const char* standardInputName = "-";
 
 // Applies the keyword=value lines of a substitutions file (of standard input
 // for "-"); false, with nothing added and no message, when the file cannot
-// be opened.
+// be opened. With namePlaces, a rejected line's message says which file and
+// line it is.
 bool readSubstitutions(subsTable& table, const std::string& path, runLog& log,
-                       const appliedLine& applied = nullptr);
+                       const appliedLine& applied = nullptr, bool namePlaces = false);

@@ -244,7 +244,7 @@ bool subsIter::processStream(textInput& in, textOutput& out) {
     }
     if (in.failed()) {
         lineNumber = in.lineNumber();
-        log.message("read failed", here());
+        lineMessage("read failed");
     }
     const bool written = out.flush();
     return !in.failed() && written && includesSucceeded;
@@ -260,7 +260,7 @@ bool subsIter::carryOutDirective(std::string_view directive, textOutput& out) {
     }
     const std::size_t equals = directive.find('=');
     if (equals == std::string_view::npos) {
-        log.message("Bad directive " + withControlsEscaped(std::string(directive)), here());
+        lineMessage("Bad directive " + withControlsEscaped(std::string(directive)));
         return true;
     }
     setKeyword(directive.substr(0, equals), directive.substr(equals + 1));
@@ -272,16 +272,14 @@ bool subsIter::carryOutDirective(std::string_view directive, textOutput& out) {
 void subsIter::setKeyword(std::string_view keyword, std::string_view value) {
     const std::size_t length = expander.expandedLength(value);
     if (length > value.size() && length > keywordValueLimit) {
-        log.message("Value of keyword " + quoted(std::string(keyword)) + " would be longer than " +
-                        std::to_string(keywordValueLimit) + " bytes; directive ignored",
-                    here());
+        lineMessage("Value of keyword " + quoted(std::string(keyword)) + " would be longer than " +
+                    std::to_string(keywordValueLimit) + " bytes; directive ignored");
         return;
     }
     const std::string name(keyword);
     if (!tableRoom.allows(currentSubs(), name, length)) {
-        log.message("Keyword " + quoted(name) + " would make the table larger than " +
-                        std::to_string(tableBudget::limit) + " bytes; directive ignored",
-                    here());
+        lineMessage("Keyword " + quoted(name) + " would make the table larger than " +
+                    std::to_string(tableBudget::limit) + " bytes; directive ignored");
         return;
     }
     if (settings.strict) {
@@ -296,7 +294,7 @@ void subsIter::setKeyword(std::string_view keyword, std::string_view value) {
 
 bool subsIter::include(std::string_view name, textOutput& out) {
     if (name.empty()) {
-        log.message("Empty include directive ignored", here());
+        lineMessage("Empty include directive ignored");
         return true;
     }
     if (filenames.empty()) {
@@ -315,9 +313,8 @@ bool subsIter::include(std::string_view name, textOutput& out) {
     }
     const std::size_t depth = filenames.size();
     if (depth > includeDepthLimit) {
-        log.message("Include file " + quoted(newFile) + " nested more than " +
-                        std::to_string(includeDepthLimit) + " deep; directive ignored",
-                    here());
+        lineMessage("Include file " + quoted(newFile) + " nested more than " +
+                    std::to_string(includeDepthLimit) + " deep; directive ignored");
         return true;
     }
     if (const auto verdict = guard.beforeOpening(newFile);
@@ -331,16 +328,15 @@ bool subsIter::include(std::string_view name, textOutput& out) {
     textInput input(openPathForReading(outputs.readPathOf(newFile), readable::regularFiles),
                     includeBuffers[depth - 1]);
     if (!input.isOpen()) {
-        log.message("Cannot open include file " + quoted(newFile) + " for input\n thisFile = " +
-                        quoted(thisFile) + "\n newFile = " + quoted(newFile) +
-                        "\n name = " + quoted(std::string(name)) +
-                        "\n end = " + std::to_string(shownPosition(end)),
-                    here());
+        lineMessage("Cannot open include file " + quoted(newFile) +
+                    " for input\n thisFile = " + quoted(thisFile) +
+                    "\n newFile = " + quoted(newFile) + "\n name = " + quoted(std::string(name)) +
+                    "\n end = " + std::to_string(shownPosition(end)));
         return true;
     }
     // A mark in the middle of the output would be garbage there: it is left out.
     if (isUtf16(takeByteOrderMark(input))) {
-        reportUtf16(log, "Include file", newFile, "; directive ignored", here());
+        reportUtf16(log, "Include file", newFile, "; directive ignored" + strictPlace(), here());
         return true;
     }
     if (const auto verdict = guard.admit(input.identity());
@@ -349,7 +345,7 @@ bool subsIter::include(std::string_view name, textOutput& out) {
         return true;
     }
     if (!expandStream(newFile, input, out)) {
-        log.message("Failed to process include file " + quoted(newFile) + " correctly", here());
+        lineMessage("Failed to process include file " + quoted(newFile) + " correctly");
         return false;
     }
     return true;
@@ -362,7 +358,7 @@ void subsIter::reportRefusedInclude(const std::string& include, includeGuard::ve
                                    ? " is the output being written"
                                    : " would pass " + std::to_string(includeGuard::includeLimit) +
                                          " includes in one template";
-    log.message("Include file " + quoted(include) + reason + "; directive ignored", here());
+    lineMessage("Include file " + quoted(include) + reason + "; directive ignored");
 }
 
 void subsIter::unknownName(std::string_view name, std::string_view /*file*/,
@@ -398,11 +394,24 @@ void subsIter::reportMisses(std::string_view text) {
 }
 
 void subsIter::reportMiss(std::string_view token) {
-    std::string text = "No keyword for " + quoted(std::string(token)) + " in " +
-                       quoted(filenames.empty() ? std::string() : filenames.back()) + " line " +
-                       std::to_string(lineNumber);
+    log.message("No keyword for " + quoted(std::string(token)) + whereText(), here());
+}
+
+std::string subsIter::whereText() const {
+    std::string text = placeText(here());
     if (filenames.size() > 1) {
         text += " (included from " + quoted(filenames.front()) + ')';
     }
+    return text;
+}
+
+std::string subsIter::strictPlace() const {
+    return settings.strict ? whereText() : std::string();
+}
+
+// Without --strict the message stays as it always was; with it, a message
+// about a line says where the line is, as the misses do.
+void subsIter::lineMessage(std::string text) {
+    text.insert(std::min(text.find('\n'), text.size()), strictPlace());
     log.message(text, here());
 }

@@ -83,6 +83,11 @@ private:
     void reportMisses(std::string_view text);
     void unknownName(std::string_view name, std::string_view file, std::uint64_t line) override;
     void reportMiss(std::string_view token);
+    // " in "file" line N", and the template that included the file.
+    std::string whereText() const;
+    // That text under --strict, else none.
+    std::string strictPlace() const;
+    void lineMessage(std::string text);
     void reportRefusedInclude(const std::string& include, includeGuard::verdict verdict);
 
     const subsTable* globalSubs;

@@ -1,5 +1,8 @@
+#include "driver/tool_options.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -77,24 +80,26 @@ TEST(ToolOptions, AreToolOptionsWhereverTheyStand) {
          false,
          false,
          false},
-        {{"--zzz=1", "-k", "--atomic=1", "x", "d", "s"},
+        {{"-k", "-atomic=1", "x", "d", "s"},
          parseOutcome::parsed,
          {"x", "d", "s"},
-         {{"-zzz", "1"}, {"k", "--atomic=1"}},
+         {{"k", "-atomic=1"}},
          false,
          false,
          false},
-        {{"d", "s", "--chek"}, parseOutcome::unknownOption, {}, {}, false, false, false},
-        {{"-k", "--chek", "d", "s"}, parseOutcome::unknownOption, {}, {}, false, false, false},
+        {{"--zzz=1", "d", "s"}, parseOutcome::refusedOption, {}, {}, false, false, false},
+        {{"-k", "--atomic=1", "d", "s"}, parseOutcome::refusedOption, {}, {}, false, false, false},
+        {{"d", "s", "--chek"}, parseOutcome::refusedOption, {}, {}, false, false, false},
+        {{"-k", "--chek", "d", "s"}, parseOutcome::refusedOption, {}, {}, false, false, false},
         {{"--check", "---check", "d", "s"},
-         parseOutcome::unknownOption,
+         parseOutcome::refusedOption,
          {},
          {},
          false,
          false,
          false},
-        {{"--ATOMIC", "d", "s"}, parseOutcome::unknownOption, {}, {}, false, false, false},
-        {{"--", "d", "s"}, parseOutcome::unknownOption, {}, {}, false, false, false},
+        {{"--ATOMIC", "d", "s"}, parseOutcome::refusedOption, {}, {}, false, false, false},
+        {{"--", "d", "s"}, parseOutcome::refusedOption, {}, {}, false, false, false},
     };
     for (const parseCase& c : cases) {
         std::vector<const char*> argv{"fillwright"};
@@ -151,6 +156,139 @@ TEST(ToolOptions, ExitStatuses) {
         EXPECT_EQ(result.exitStatus, c.status == -1 ? optionFailureStatus() : c.status) << label;
         EXPECT_EQ(dir.read("tree/a") != "old\n", c.writesOutputs) << label;
     }
+}
+
+struct typedWrongCase {
+    std::vector<std::string> arguments;
+    std::string refusal;  // "" for a command line that runs
+    std::string output;   // of tree/a after the run
+};
+
+// A preview typed wrong must not become a real run: each refused command
+// line says why with status 2, and neither reads the substitutions file
+// (its bad line would draw a message) nor writes the output.
+TEST(ToolOptions, RefuseWhatWouldTurnAPreviewIntoARun) {
+    const std::string looksLikeDiff =
+        "Option -diff looks like --diff; write --diff, or -diff=VALUE for a keyword of that name";
+    const std::string unchanged = "old\n";
+    const typedWrongCase cases[] = {
+        {{"tree", "subs", "-diff", "-FQDN=web1.example.org"}, looksLikeDiff, unchanged},
+        {{"-diff", "tree", "subs"}, looksLikeDiff, unchanged},
+        {{"tree", "subs", "-k", "-diff"}, looksLikeDiff, unchanged},
+        {{"-diff"}, looksLikeDiff, unchanged},
+        {{"tree", "subs", "-DIFF", "x"},
+         "Option -DIFF looks like --diff; write --diff, or -DIFF=VALUE for a keyword of that name",
+         unchanged},
+        {{"tree", "subs", "-Check"},
+         "Option -Check looks like --check; write --check, or -Check=VALUE for a keyword of that "
+         "name",
+         unchanged},
+        {{"tree", "subs", "-VERSION"},
+         "Option -VERSION looks like --version; write --version, or -VERSION=VALUE for a keyword "
+         "of that name",
+         unchanged},
+        {{"tree", "subs", "-Env"},
+         "Option -Env looks like --env; write --env=PREFIX, or -Env=VALUE for a keyword of that "
+         "name",
+         unchanged},
+        {{"tree", "subs", "--check=yes"}, "Option --check takes no value", unchanged},
+        {{"tree", "subs", "--diff=1"}, "Option --diff takes no value", unchanged},
+        {{"--strict=", "tree", "subs"}, "Option --strict takes no value", unchanged},
+        {{"--check=1"}, "Option --check takes no value", unchanged},
+        {{"tree", "subs", "--env"}, "Option --env needs a value: write --env=PREFIX", unchanged},
+        {{"tree", "subs", "--Check"},
+         "Unknown option \"--Check\"; see fillwright --help",
+         unchanged},
+        {{"tree", "subs", "--CHECK=1"},
+         "Unknown option \"--CHECK=1\"; see fillwright --help",
+         unchanged},
+        {{"--q=1", "tree", "subs"}, "Unknown option \"--q=1\"; see fillwright --help", unchanged},
+        {{"tree", "subs", "-diff=1"}, "", "1 $(k)\n"},
+        {{"tree", "subs", "-DIFF=2", "-k", "-x"}, "", "2 -x\n"},
+        {{"tree", "subs", "-diffs", "3"}, "", "$(diff) $(k)\n"},
+        {{"tree", "--env=APP_", "subs"}, "", "$(diff) $(k)\n"},
+        {{"tree", "subs", "-k=1", "--check"}, "", unchanged},
+    };
+    for (const typedWrongCase& c : cases) {
+        scratchDir dir;
+        dir.write("subs", "bad line\n");
+        dir.write("tree/a.pre", "$(diff) $(k)\n");
+        dir.write("tree/a", "old\n");
+        const toolResult result = runIn(dir, c.arguments);
+        const std::string label = c.arguments.front() + " " + c.arguments.back();
+        const std::string read = "substitutions file line \"bad line\" rejected\n";
+        if (c.refusal.empty()) {
+            EXPECT_EQ(result.standardError, read) << label;
+        } else {
+            EXPECT_EQ(result.standardError, c.refusal + "\n") << label;
+            EXPECT_EQ(result.exitStatus, 2) << label;
+            EXPECT_EQ(result.standardOutput, "") << label;
+        }
+        EXPECT_EQ(dir.read("tree/a"),
+                  c.output == unchanged ? c.output : withNativeLineEnds(c.output))
+            << label;
+    }
+}
+
+// Sorted, the words of text between the first occurrence of from and the
+// next occurrence of to.
+std::vector<std::string> wordsBetween(const std::string& text, const std::string& from,
+                                      const std::string& to) {
+    const std::size_t start = text.find(from);
+    EXPECT_NE(start, std::string::npos) << from;
+    const std::size_t end = text.find(to, start + from.size());
+    std::istringstream words(text.substr(
+        start + from.size(), end == std::string::npos ? end : end - start - from.size()));
+    std::vector<std::string> found;
+    for (std::string word; words >> word;) {
+        found.push_back(word);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The parser, --help and both shell completions offer the options of one
+// table: none missing anywhere, none extra.
+TEST(ToolOptions, OneTableForParserHelpAndCompletions) {
+    std::vector<std::string> offered;  // as a completion offers them: "--env="
+    std::vector<std::string> alone;    // those that take no value
+    scratchDir dir;
+    const std::string help = runTool({"--help"}, dir.path()).standardOutput;
+    for (const toolOptionSpec& option : toolOptionTable()) {
+        const std::string name = std::string("--") + option.name;
+        offered.push_back(option.takesValue() ? name + "=" : name);
+        if (!option.takesValue()) {
+            alone.push_back(name);
+        }
+        toolOptions parsed;
+        const std::string argument = option.takesValue() ? name + "=x" : name;
+        EXPECT_EQ(readToolOption(argument, parsed).kind, optionWord::toolOption) << name;
+        EXPECT_EQ(parsed.given, 1u) << name;
+        EXPECT_NE(help.find("\n  " + option.spelling() + "  "), std::string::npos) << name;
+    }
+    std::sort(offered.begin(), offered.end());
+    std::sort(alone.begin(), alone.end());
+    const std::filesystem::path packaging =
+        std::filesystem::path(FILLWRIGHT_SOURCE_DIR) / "packaging";
+    const std::string bash = readBytes(packaging / "fillwright.bash");
+    EXPECT_EQ(wordsBetween(bash, "local options='", "'"), offered);
+    std::vector<std::string> cased;
+    for (const std::string& word : wordsBetween(bash, "case $word in\n", ")")) {
+        if (word != "|") {
+            cased.push_back(word);
+        }
+    }
+    EXPECT_EQ(cased, alone);
+    const std::string powerShell = readBytes(packaging / "fillwright-completion.ps1");
+    std::vector<std::string> listed;
+    for (std::string word : wordsBetween(powerShell, "$toolOptions = ", "\n")) {
+        word.erase(
+            std::remove_if(word.begin(), word.end(), [](char c) { return c == '\'' || c == ','; }),
+            word.end());
+        listed.push_back(word);
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, offered);
 }
 
 TEST(ToolOptions, HelpAndVersion) {
