@@ -417,6 +417,60 @@ TEST(Strict, ReportsMissesAndStillWrites) {
     EXPECT_EQ(result.exitStatus, 2);
 }
 
+struct placedMessageCase {
+    std::string substitutions;
+    std::string template_;
+    std::string include;  // tree/inc
+    std::string message;  // as printed without --strict
+    std::string where;    // what --strict adds to its first line
+};
+
+// Under --strict a message about a line of a template, an included file or
+// the substitutions file says where that line is, as the misses do; without
+// it the message stays as it was.
+TEST(Strict, NamesTheFileAndLineOfEveryMessageAboutALine) {
+    const placedMessageCase cases[] = {
+        {"", "x\n>>inlcude common.inc\n", "", "Bad directive inlcude common.inc",
+         " in \"tree/a.pre\" line 2"},
+        {"k=1\nbad line\n", "x\n", "", "substitutions file line \"bad line\" rejected",
+         " in \"subs\" line 2"},
+        {"", ">>include inc\n", "one\n>>oops\n", "Bad directive oops",
+         " in \"tree/inc\" line 2 (included from \"tree/a.pre\")"},
+        {"", "\n\n>>include   \n", "", "Empty include directive ignored",
+         " in \"tree/a.pre\" line 3"},
+        {"", ">>include a.pre\n", "",
+         "Include file \"tree/a.pre\" is already being expanded; directive ignored",
+         " in \"tree/a.pre\" line 1"},
+        {"", "\n>>include missing\n", "",
+         "Cannot open include file \"tree/missing\" for input\n thisFile = \"tree/a.pre\"\n "
+         "newFile = \"tree/missing\"\n name = \"missing\"\n end = 4",
+         " in \"tree/a.pre\" line 2"},
+        {"", ">>include inc\n", std::string("\xff\xfe>\0", 4),
+         "Include file \"tree/inc\" is UTF-16 text; save it as UTF-8 or ANSI; directive ignored",
+         " in \"tree/a.pre\" line 1"},
+    };
+    for (const placedMessageCase& c : cases) {
+        for (const bool strict : {false, true}) {
+            scratchDir dir;
+            dir.write("subs", c.substitutions);
+            dir.write("tree/a.pre", c.template_);
+            if (!c.include.empty()) {
+                dir.write("tree/inc", c.include);
+            }
+            std::vector<std::string> arguments{"tree", "subs"};
+            if (strict) {
+                arguments.push_back("--strict");
+            }
+            const toolResult result = runIn(dir, arguments);
+            std::string expected = c.message;
+            if (strict) {
+                expected.insert(std::min(expected.find('\n'), expected.size()), c.where);
+            }
+            EXPECT_EQ(result.standardError, expected + "\n") << c.message << strict;
+        }
+    }
+}
+
 TEST(Explain, ListsEachKeywordWithItsSource) {
     scratchDir dir;
     dir.write("subs", "# comment\nfrom=file\nOPT=file wins\nbad line\nctl=a\x01z\n");
