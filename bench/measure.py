@@ -334,6 +334,20 @@ def long_line_case(args, out):
     out.check("200 MB line in under 32 MiB", tools[0].max_rss_kb < 32 * 1024)
 
 
+def explained_long_line_case(args, out):
+    """The 200 MB line again with --explain, which must read text lines as
+    a run without it does, in a few buffers."""
+    work = args.work
+    tools = [tool("fillwright --explain", [args.binary, "long", "subs.txt", "--explain"],
+                  stdout=os.path.join(work, "long_explained.out"))]
+    run_case(tools, args.rounds, work)
+    with open(os.path.join(work, "long_expected.sha256")) as expected:
+        if sha256_of(os.path.join(work, "long", "long")) != expected.read().strip():
+            sys.exit("long line, --explain: the output is not the expected expansion")
+    out.add_case("200 MB line, --explain", tools)
+    out.check("200 MB line with --explain in under 8 MiB", tools[0].max_rss_kb < 8 * 1024)
+
+
 SPARSE_SIZE = 3 * 1024**3
 MEMORY_LIMIT_KB = 1536 * 1024
 
@@ -389,11 +403,13 @@ CASES = {
     "nul": nul_lines_case,
     "paren": paren_line_case,
     "long": long_line_case,
+    "long-explain": explained_long_line_case,
     "sparse": sparse_line_case,
     "rerun": rerun_case,
     "deep": deep_includes_case,
 }
-DEFAULT_CASES = ["big", "big-new", "many", "start-up", "nul", "paren", "long", "rerun", "deep"]
+DEFAULT_CASES = ["big", "big-new", "many", "start-up", "nul", "paren", "long", "long-explain",
+                 "rerun", "deep"]
 
 
 def main():

@@ -24,9 +24,6 @@ struct expandSettings {
     bool strict = false;
     // Each keyword directive goes to the log's table with its file and line.
     bool explain = false;
-    // Messages carry the line they are about, which takes reading a line
-    // at a time.
-    bool numberLines = false;
     // A template that drew any message keeps its old output.
     bool keepOldOutputOnMessages = false;
 };
@@ -73,9 +70,9 @@ private:
     bool carryOutDirective(std::string_view directive, textOutput& out);
     void setKeyword(std::string_view keyword, std::string_view value);
     bool include(std::string_view name, textOutput& out);
-    bool linesOneByOne() const {
-        return expander.observing() || settings.explain || settings.numberLines;
-    }
+    // Only --strict's misses need text lines whole; the line numbers of
+    // directives are counted as the text streams past.
+    bool linesOneByOne() const { return expander.observing(); }
     // Where the line being carried out or expanded lies.
     messagePlace here() const;
     // Finds the $(name) tokens of a directive's value that stay as written;

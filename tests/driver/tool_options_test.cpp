@@ -475,6 +475,12 @@ TEST(Explain, ListsEachKeywordWithItsSource) {
     scratchDir dir;
     dir.write("subs", "# comment\nfrom=file\nOPT=file wins\nbad line\nctl=a\x01z\n");
     dir.write("tree/a.pre", "x\n>>late=$(from)!\n");
+    // Text streams past in blocks; the directive after it is still numbered.
+    std::string streamed;
+    for (int line = 0; line < 3000; ++line) {
+        streamed += "text $(from) and $NONE " + std::string(line % 50, 'x') + "\n";
+    }
+    dir.write("tree/b.pre", streamed + std::string(70000, 'y') + "\n>>later=1\n");
     const toolResult result =
         runTool({"tree", "subs", "--explain", "-opt=x", "-mine=1"}, dir.path());
     const std::string& out = result.standardOutput;
@@ -482,7 +488,8 @@ TEST(Explain, ListsEachKeywordWithItsSource) {
          {"from=file\tsubstitutions file subs line 2",
           "opt=file wins\tsubstitutions file subs line 3, replacing option",
           "ctl=\"a\\001z\"\tsubstitutions file subs line 5", "mine=1\toption",
-          "HTTP_PORT=80\tbuilt-in", "late=file!\tdirective in tree/a.pre line 2"}) {
+          "HTTP_PORT=80\tbuilt-in", "late=file!\tdirective in tree/a.pre line 2",
+          "later=1\tdirective in tree/b.pre line 3002"}) {
         EXPECT_NE(out.find(line + "\n"), std::string::npos) << line;
     }
     EXPECT_NE(out.find("\thost name"), std::string::npos);
