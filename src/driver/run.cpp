@@ -115,7 +115,8 @@ void readSubstitutionsFile(const std::string& path, const toolOptions& tools, su
 // be had.
 std::unique_ptr<outputMode> outputModeFor(const toolOptions& tools, runLog& log) {
     if (tools.previews()) {
-        return previewOutputs(log, tools.diff);
+        return previewOutputs(log, tools.diff,
+                              tools.atomic ? writeWay::replaced : writeWay::inPlace);
     }
     return tools.atomic ? atomicOutputs(log) : inPlaceOutputs(log);
 }

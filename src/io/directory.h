@@ -7,19 +7,12 @@
 
 #include "io/file_handle.h"
 #include "io/file_identity.h"
+#include "io/write_refusal.h"
 
 // What a reader may open. Templates and includes come from trees that others
 // can write to: a FIFO there would block the run and a device such as
 // /dev/zero would never end, so they must be regular files.
 enum class readable { regularFiles, anyButDirectories };
-
-// Why an output was not opened. Outputs lie in trees that others can write
-// to: a link there could aim the write at any file of the machine, and a
-// device or FIFO is no file to fill.
-enum class writeRefusal { none, cannotOpen, symbolicLink, notRegularFile, sameFile };
-
-// What a name in a directory holds now, the name itself not followed.
-enum class nameHolds { nothing, regularFile, symbolicLink, directory, otherFile, unknown };
 
 struct directoryEntry {
     enum class kind { file, directory, linkToDirectory };
@@ -72,7 +65,8 @@ public:
     // Creates the file with the given permission bits (less the umask), or
     // opens an existing regular file that is not reached through a link, to
     // be written as bytes from its start, and read where the account may.
-    // The file keep names is not opened.
+    // The file keep names is not opened. Refused as refusalFor decides for
+    // writing in place, by the file opened (on POSIX first by the name).
     writeOpening openForWriting(const std::string& name, unsigned newFileMode,
                                 const fileIdentity* keep) const;
     // Whether the existing file could be opened for writing, without opening it.

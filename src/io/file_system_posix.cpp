@@ -41,6 +41,14 @@ constexpr int quietly = O_CLOEXEC | O_NONBLOCK;
 // no real tree is that deep, and the loop must end on any file system.
 constexpr int deepestAncestor = 4096;
 
+nameHolds holdsOf(const struct stat& status) {
+    return S_ISLNK(status.st_mode)    ? nameHolds::symbolicLink
+           : S_ISDIR(status.st_mode)  ? nameHolds::directory
+           : S_ISREG(status.st_mode)  ? nameHolds::regularFile
+           : S_ISFIFO(status.st_mode) ? nameHolds::fifo
+                                      : nameHolds::otherFile;
+}
+
 bool isAccepted(const struct stat& status, readable accepted) {
     return accepted == readable::regularFiles ? S_ISREG(status.st_mode) : !S_ISDIR(status.st_mode);
 }
@@ -325,13 +333,7 @@ nameHolds directory::inspect(const std::string& name, fileIdentity* identity) co
     if (identity != nullptr) {
         *identity = identityOf(status);
     }
-    if (S_ISLNK(status.st_mode)) {
-        return nameHolds::symbolicLink;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return nameHolds::directory;
-    }
-    return S_ISREG(status.st_mode) ? nameHolds::regularFile : nameHolds::otherFile;
+    return holdsOf(status);
 }
 
 fileHandle directory::openExisting(const std::string& name) const {
@@ -347,20 +349,28 @@ writeOpening directory::openForWriting(const std::string& name, unsigned newFile
                                        const fileIdentity* keep) const {
     writeOpening opening;
     writeRefusal& refusal = opening.refusal;
+    // The output as status shows it (nothing there without status), by its
+    // name or, opened, by the file opened.
+    const auto statusOf = [&](const struct stat* status, bool opened) {
+        outputStatus output;
+        output.named = !name.empty();
+        output.opened = opened;
+        if (status != nullptr) {
+            output.holds = holdsOf(*status);
+            output.isTemplate = keep != nullptr && identityOf(*status) == *keep;
+        }
+        return output;
+    };
     // Decided before opening too: opening some devices has effects of its
-    // own. A directory or a FIFO without a reader cannot be opened for
-    // writing anyway.
+    // own. What the system is not expected to open for writing (a
+    // directory, a FIFO without a reader) is left for it to refuse.
     struct stat status {};
     const bool exists = ::fstatat(fd(handle), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISLNK(status.st_mode)) {
-        refusal = writeRefusal::symbolicLink;
+    refusal = refusalFor(statusOf(exists ? &status : nullptr, false), writeWay::inPlace);
+    if (refusal != writeRefusal::none && refusal != writeRefusal::cannotOpen) {
         return opening;
     }
-    if (exists &&
-        (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || S_ISSOCK(status.st_mode))) {
-        refusal = writeRefusal::notRegularFile;
-        return opening;
-    }
+    refusal = writeRefusal::none;
     // A regular file is opened to be read too, so that its old text can be
     // compared with the new one; where it may only be written, it is
     // written. A name removed or made between two tries is tried once more;
@@ -393,13 +403,10 @@ writeOpening directory::openForWriting(const std::string& name, unsigned newFile
         refusal = errno == ELOOP ? writeRefusal::symbolicLink : writeRefusal::cannotOpen;
         return opening;
     }
-    if (::fstat(opening.file.get(), &status) != 0) {
-        refusal = writeRefusal::cannotOpen;
-    } else if (!S_ISREG(status.st_mode)) {
-        refusal = writeRefusal::notRegularFile;
-    } else if (keep != nullptr && identityOf(status) == *keep) {
-        refusal = writeRefusal::sameFile;
-    } else if (!clearNonBlocking(opening.file.get(), status)) {
+    refusal = ::fstat(opening.file.get(), &status) == 0
+                  ? refusalFor(statusOf(&status, true), writeWay::inPlace)
+                  : writeRefusal::cannotOpen;
+    if (refusal == writeRefusal::none && !clearNonBlocking(opening.file.get(), status)) {
         refusal = writeRefusal::cannotOpen;
     }
     if (refusal != writeRefusal::none) {

@@ -154,22 +154,27 @@ fileHandle readableFrom(HANDLE handle, readable accepted) {
     return fileHandle(descriptorOf(handle, _O_RDONLY | _O_TEXT | _O_NOINHERIT));
 }
 
-writeRefusal refusalOf(HANDLE handle, const fileIdentity* keep) {
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        return writeRefusal::notRegularFile;
-    }
+// What a handle opened to write a file is, as its refusal turns on it.
+outputStatus statusOf(HANDLE handle, const fileIdentity* keep) {
+    outputStatus output;
+    output.opened = true;
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!informationOf(handle, information)) {
-        return writeRefusal::cannotOpen;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        output.holds = nameHolds::otherFile;
+    } else if (!informationOf(handle, information)) {
+        output.holds = nameHolds::unknown;
+    } else {
+        output.holds = isLink(handle) ? nameHolds::symbolicLink
+                       : (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                           ? nameHolds::directory
+                           : nameHolds::regularFile;
+        output.isTemplate = keep != nullptr && identityOf(information) == *keep;
     }
-    if (isLink(handle)) {
-        return writeRefusal::symbolicLink;
-    }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return writeRefusal::notRegularFile;
-    }
-    return keep != nullptr && identityOf(information) == *keep ? writeRefusal::sameFile
-                                                               : writeRefusal::none;
+    return output;
+}
+
+writeRefusal refusalOf(HANDLE handle, const fileIdentity* keep) {
+    return refusalFor(statusOf(handle, keep), writeWay::inPlace);
 }
 
 }  // namespace

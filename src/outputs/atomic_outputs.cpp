@@ -113,35 +113,13 @@ public:
 
     std::unique_ptr<pendingOutput> open(const outputRequest& request) override {
         fileIdentity existing;
-        bool outputExists = false;
-        writeRefusal refusal = writeRefusal::none;
-        switch (request.in.inspect(request.name, &existing)) {
-            case nameHolds::symbolicLink:
-                refusal = writeRefusal::symbolicLink;
-                break;
-            case nameHolds::directory:
-            case nameHolds::otherFile:
-                refusal = writeRefusal::notRegularFile;
-                break;
-            case nameHolds::unknown:
-                refusal = writeRefusal::cannotOpen;
-                break;
-            case nameHolds::regularFile:
-                outputExists = true;
-                if (existing == request.templateIdentity) {
-                    refusal = writeRefusal::sameFile;
-                } else if (!request.in.mayWrite(request.name)) {
-                    // A file the account may not write in place is not replaced either.
-                    refusal = writeRefusal::cannotOpen;
-                }
-                break;
-            case nameHolds::nothing:
-                break;
-        }
-        if (refusal != writeRefusal::none) {
+        const outputStatus output = inspectOutput(request, existing);
+        if (const writeRefusal refusal = refusalFor(output, writeWay::replaced);
+            refusal != writeRefusal::none) {
             reportUnopenedOutput(log, request.path, refusal);
             return nullptr;
         }
+        const bool outputExists = output.holds == nameHolds::regularFile;
         // An output replaced gets its old mode later; until then only the
         // owner may read the new text.
         const unsigned mode = outputExists ? 0600 : request.templateMode;

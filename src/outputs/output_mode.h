@@ -80,6 +80,7 @@ std::unique_ptr<outputMode> inPlaceOutputs(runLog& log);
 // Replaces each output whole; an unchanged one is left untouched.
 std::unique_ptr<outputMode> atomicOutputs(runLog& log);
 // Writes no output: each new text is compared with the output, and shown as
-// a diff with showDiffs. Null, after the message, when the private directory
-// for the new texts cannot be made.
-std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs);
+// a diff with showDiffs; an output is refused as a run writing it the
+// predicted way refuses it. Null, after the message, when the private
+// directory for the new texts cannot be made.
+std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay predicted);

@@ -54,9 +54,10 @@ private:
 
 class previewMode : public outputMode {
 public:
-    previewMode(runLog& log, bool showDiffs, std::string path)
+    previewMode(runLog& log, bool showDiffs, writeWay predicted, std::string path)
         : log(log),
           showDiffs(showDiffs),
+          predicted(predicted),
           path(std::move(path)),
           texts(directory::open(this->path)) {}
     ~previewMode() override {
@@ -73,17 +74,10 @@ public:
 
     std::unique_ptr<pendingOutput> open(const outputRequest& request) override {
         fileIdentity existing;
-        const nameHolds holds = request.name.empty() ? nameHolds::directory
-                                                     : request.in.inspect(request.name, &existing);
-        const writeRefusal refusal =
-            holds == nameHolds::symbolicLink ? writeRefusal::symbolicLink
-            : holds == nameHolds::directory || holds == nameHolds::unknown
-                ? writeRefusal::cannotOpen
-            : holds == nameHolds::otherFile ? writeRefusal::notRegularFile
-            : holds == nameHolds::regularFile && existing == request.templateIdentity
-                ? writeRefusal::sameFile
-                : writeRefusal::none;
-        if (refusal != writeRefusal::none) {
+        const outputStatus output = inspectOutput(request, existing);
+        const nameHolds holds = output.holds;
+        if (const writeRefusal refusal = refusalFor(output, predicted);
+            refusal != writeRefusal::none) {
             reportUnopenedOutput(log, request.path, refusal);
             return nullptr;
         }
@@ -147,6 +141,8 @@ public:
 
     runLog& log;
     const bool showDiffs;
+    // The way of writing of the run previewed, whose refusals are given.
+    const writeWay predicted;
     const std::string path;
     directory texts;
     std::vector<char> buffer;
@@ -221,8 +217,8 @@ void previewOutput::settle() {
 
 }  // namespace
 
-std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs) {
-    auto mode = std::make_unique<previewMode>(log, showDiffs, makePrivateDirectory());
+std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay predicted) {
+    auto mode = std::make_unique<previewMode>(log, showDiffs, predicted, makePrivateDirectory());
     if (mode->path.empty() || !mode->isReady()) {
         log.message("Cannot make a private temporary directory for the new texts");
         return nullptr;

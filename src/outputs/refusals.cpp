@@ -2,6 +2,20 @@
 
 #include "events/text.h"
 
+outputStatus inspectOutput(const outputRequest& request, fileIdentity& existing) {
+    outputStatus output;
+    output.named = !request.name.empty();
+    if (!output.named) {
+        return output;
+    }
+    output.holds = request.in.inspect(request.name, &existing);
+    if (output.holds == nameHolds::regularFile) {
+        output.isTemplate = existing == request.templateIdentity;
+        output.writable = output.isTemplate || request.in.mayWrite(request.name);
+    }
+    return output;
+}
+
 void reportUnopenedOutput(runLog& log, const std::string& output, writeRefusal refusal) {
     if (refusal == writeRefusal::cannotOpen || refusal == writeRefusal::none) {
         log.message("Cannot open " + quoted(output) + " for output");

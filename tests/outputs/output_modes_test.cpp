@@ -40,7 +40,8 @@ TEST(PreviewOutputs, SettleEachOutputAndStandInForItAfterwards) {
     testLog record(showVerdicts);
     std::string texts;
     {
-        const std::unique_ptr<outputMode> preview = previewOutputs(record.log, false);
+        const std::unique_ptr<outputMode> preview =
+            previewOutputs(record.log, false, writeWay::inPlace);
         ASSERT_NE(preview, nullptr);
         const directory in = directory::open(dir.at(""));
         const struct {
@@ -89,7 +90,8 @@ TEST(PreviewOutputs, NeverShowAFileThatALinkSwappedInLeadsTo) {
     showVerdicts.showVerdicts = true;
     for (const bool diffs : {false, true}) {
         testLog record(showVerdicts);
-        const std::unique_ptr<outputMode> preview = previewOutputs(record.log, diffs);
+        const std::unique_ptr<outputMode> preview =
+            previewOutputs(record.log, diffs, writeWay::inPlace);
         const directory in = directory::open(dir.at(""));
         record.log.beginTemplate("out.pre", "out");
         const std::unique_ptr<pendingOutput> output =
