@@ -155,6 +155,10 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
         lock.emplace(
             start, tools.previews() ? treeLock::kind::shared : treeLock::kind::exclusive,
             [&] { log.note("Waiting for another run over " + quoted(tree) + " to finish"); });
+        if (!lock->held()) {
+            log.message("Cannot lock " + quoted(tree) + ": " + lock->refusal());
+            return valuesTaken;
+        }
     }
     expandSettings settings;
     settings.strict = tools.strict;

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "io/directory.h"
+#include "io/tree_lock_system.h"
 
 // One run per tree at a time: a lock tied to the identity of the tree's
 // starting directory, so that every spelling of its path and every link to
@@ -11,18 +13,19 @@
 // take it alone; runs that only look share it.
 class treeLock {
 public:
-    enum class kind { shared, exclusive };
+    using kind = treeLockKind;
 
     // Waits for the lock, however long; longWait is called once if it has
     // not come within a second. Not held when the system refuses it.
     treeLock(const directory& tree, kind wanted, const std::function<void()>& longWait);
     treeLock(const treeLock&) = delete;
     treeLock& operator=(const treeLock&) = delete;
-    ~treeLock();
 
-    bool held() const;
+    bool held() const { return taken; }
+    // Why the system refused the lock, in its words; empty when held.
+    std::string refusal() const;
 
 private:
-    struct state;
-    std::unique_ptr<state> platform;
+    std::unique_ptr<treeLockSystem::systemLock> lock;
+    bool taken = false;
 };

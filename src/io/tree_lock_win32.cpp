@@ -1,20 +1,14 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "io/tree_lock.h"
-
-// Named kernel objects built from the directory's volume serial and file
-// index: one mutex per reader's place. A run that only looks takes any one
-// of them, a run that writes takes them all at once. Mutexes are released
-// by the system when a run ends however it ends.
-struct treeLock::state {
-    std::vector<HANDLE> places;
-    std::vector<HANDLE> taken;
-};
+#include "io/tree_lock_system.h"
 
 namespace {
+
+using attempt = treeLockSystem::attempt;
 
 constexpr DWORD readerPlaces = MAXIMUM_WAIT_OBJECTS;
 
@@ -35,44 +29,77 @@ bool acquired(DWORD result, DWORD count) {
            (result >= WAIT_ABANDONED_0 && result < WAIT_ABANDONED_0 + count);
 }
 
+// Named kernel objects built from the directory's volume serial and file
+// index: one mutex per reader's place. A run that only looks takes any one
+// of them, a run that writes takes them all at once. Mutexes are released
+// by the system when a run ends however it ends.
+class readerPlaceMutexes final : public treeLockSystem::systemLock {
+public:
+    explicit readerPlaceMutexes(const fileIdentity& tree) {
+        for (DWORD place = 0; place < readerPlaces; ++place) {
+            const HANDLE mutex = placeMutex(tree, place);
+            if (mutex == nullptr) {
+                error = GetLastError();
+                return;
+            }
+            places.push_back(mutex);
+        }
+    }
+    readerPlaceMutexes(const readerPlaceMutexes&) = delete;
+    readerPlaceMutexes& operator=(const readerPlaceMutexes&) = delete;
+    ~readerPlaceMutexes() override {
+        for (HANDLE mutex : owned) {
+            ReleaseMutex(mutex);
+        }
+        for (HANDLE mutex : places) {
+            CloseHandle(mutex);
+        }
+    }
+
+    attempt take(treeLockKind wanted, bool wait) override {
+        if (places.size() < readerPlaces) {
+            return attempt::refused;
+        }
+        const BOOL all = wanted == treeLockKind::exclusive;
+        const DWORD result =
+            WaitForMultipleObjects(readerPlaces, places.data(), all, wait ? INFINITE : 0);
+        if (result == WAIT_TIMEOUT) {
+            return attempt::busy;
+        }
+        if (!acquired(result, readerPlaces)) {
+            error = GetLastError();
+            return attempt::refused;
+        }
+        if (all) {
+            owned = places;
+        } else {
+            const DWORD index =
+                result >= WAIT_ABANDONED_0 ? result - WAIT_ABANDONED_0 : result - WAIT_OBJECT_0;
+            owned.push_back(places[index]);
+        }
+        return attempt::taken;
+    }
+
+    std::string refusal() const override {
+        return std::system_category().message(static_cast<int>(error));
+    }
+
+private:
+    std::vector<HANDLE> places;
+    std::vector<HANDLE> owned;
+    DWORD error = 0;
+};
+
+class win32TreeLocks final : public treeLockSystem {
+public:
+    std::unique_ptr<systemLock> lockOf(const directory& tree) override {
+        return std::make_unique<readerPlaceMutexes>(tree.identity());
+    }
+};
+
 }  // namespace
 
-treeLock::treeLock(const directory& tree, kind wanted, const std::function<void()>& longWait)
-    : platform(new state) {
-    for (DWORD place = 0; place < readerPlaces; ++place) {
-        const HANDLE mutex = placeMutex(tree.identity(), place);
-        if (mutex == nullptr) {
-            return;
-        }
-        platform->places.push_back(mutex);
-    }
-    const BOOL all = wanted == kind::exclusive;
-    DWORD result = WaitForMultipleObjects(readerPlaces, platform->places.data(), all, 1000);
-    if (result == WAIT_TIMEOUT) {
-        longWait();
-        result = WaitForMultipleObjects(readerPlaces, platform->places.data(), all, INFINITE);
-    }
-    if (!acquired(result, readerPlaces)) {
-        return;
-    }
-    if (all) {
-        platform->taken = platform->places;
-    } else {
-        const DWORD index =
-            result >= WAIT_ABANDONED_0 ? result - WAIT_ABANDONED_0 : result - WAIT_OBJECT_0;
-        platform->taken.push_back(platform->places[index]);
-    }
-}
-
-treeLock::~treeLock() {
-    for (HANDLE mutex : platform->taken) {
-        ReleaseMutex(mutex);
-    }
-    for (HANDLE mutex : platform->places) {
-        CloseHandle(mutex);
-    }
-}
-
-bool treeLock::held() const {
-    return !platform->taken.empty();
+treeLockSystem& platformTreeLockSystem() {
+    static win32TreeLocks system;
+    return system;
 }

@@ -3,11 +3,15 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "events/text.h"
+#include "io/tree_lock_system.h"
 #include "support/repeated_text.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
@@ -246,5 +250,54 @@ TEST(NoSurprises, OneRunPerTreeAtATime) {
     EXPECT_EQ(names, (std::vector<std::string>{"app.env", "app.env.pre"}));
 }
 #endif
+
+// A system that refuses every tree lock, as one may over a network share.
+class refusedLocks final : public treeLockSystem {
+public:
+    refusedLocks() : previous(selectTreeLockSystem(this)) {}
+    refusedLocks(const refusedLocks&) = delete;
+    refusedLocks& operator=(const refusedLocks&) = delete;
+    ~refusedLocks() override { selectTreeLockSystem(previous); }
+
+    std::unique_ptr<systemLock> lockOf(const directory&) override {
+        return std::make_unique<refusingLock>();
+    }
+
+private:
+    struct refusingLock final : systemLock {
+        attempt take(treeLockKind, bool) override { return attempt::refused; }
+        std::string refusal() const override { return "No locks available"; }
+    };
+    treeLockSystem* previous;
+};
+
+// A run whose lock the system refuses says so and writes nothing, since
+// another run may be writing the same outputs; the message counts as any
+// other does.
+TEST(NoSurprises, NoRunWithoutTheLock) {
+    const struct {
+        const char* lastArgument;
+        int status;
+    } cases[] = {{"-A=1", 0}, {"--strict", 2}, {"--check", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastArgument);
+        smallTree tree;
+        const std::string treePath = tree.dir.at("tree");
+        const std::string subsPath = tree.dir.at("subs");
+        const char* arguments[] = {"fillwright",
+                                   treePath.c_str(),
+                                   subsPath.c_str(),
+                                   fixedMachine[0].c_str(),
+                                   fixedMachine[1].c_str(),
+                                   c.lastArgument};
+        const refusedLocks system;
+        std::ostringstream errors;
+        std::ostringstream output;
+        EXPECT_EQ(fillwrightMain(6, arguments, errors, output), c.status);
+        EXPECT_EQ(errors.str(), "Cannot lock " + quoted(treePath) + ": No locks available\n");
+        EXPECT_EQ(output.str(), "");
+        EXPECT_TRUE(tree.untouched());
+    }
+}
 
 }  // namespace
