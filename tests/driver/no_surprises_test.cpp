@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -11,7 +12,9 @@
 
 #include "driver/command_line.h"
 #include "events/text.h"
+#include "io/tree_lock.h"
 #include "io/tree_lock_system.h"
+#include "support/moved_clock.h"
 #include "support/repeated_text.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
@@ -223,24 +226,74 @@ TEST(NoSurprises, PreviewsMatchTheRun) {
 #endif
 }
 
-#ifndef _WIN32
-// A second run waits for the first, and says so after a second; a run that
-// only looks does not wait for another that only looks. No lock file is made.
+// Text written by one thread and read by another while it is written.
+class sharedText final : public std::streambuf {
+public:
+    std::string read() {
+        const std::lock_guard<std::mutex> guard(mutex);
+        return text;
+    }
+
+private:
+    int overflow(int c) override {
+        const std::lock_guard<std::mutex> guard(mutex);
+        text.push_back(static_cast<char>(c));
+        return c;
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        const std::lock_guard<std::mutex> guard(mutex);
+        text.append(bytes, static_cast<std::size_t>(count));
+        return count;
+    }
+
+    std::mutex mutex;
+    std::string text;
+};
+
+// A second run waits for the first, and says so once its wait reaches a
+// second; a run that only looks does not wait for another that only looks.
+// No lock file is made. The runs go through the program's own entry, so the
+// wait is timed by a clock the test moves.
 TEST(NoSurprises, OneRunPerTreeAtATime) {
+    using namespace std::chrono_literals;
     smallTree tree;
-    const int held = ::open(tree.dir.at("tree").c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_SH), 0);
-    EXPECT_EQ(tree.run({"tree", "subs", "--check"}).standardError, "");
-    toolResult waited;
-    std::thread second([&] { waited = tree.run({"tree", "subs"}); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string treePath = tree.dir.at("tree");
+    const std::string subsPath = tree.dir.at("subs");
+    const auto runOnce = [&](const char* lastArgument, std::ostream& errors) {
+        const char* arguments[] = {"fillwright",
+                                   treePath.c_str(),
+                                   subsPath.c_str(),
+                                   fixedMachine[0].c_str(),
+                                   fixedMachine[1].c_str(),
+                                   lastArgument};
+        std::ostringstream output;
+        return fillwrightMain(6, arguments, errors, output);
+    };
+    movedClock clock;
+    // The lock is on the open directory: it must stay open while held.
+    const directory held = directory::open(treePath);
+    auto looking = std::make_unique<treeLock>(held, treeLock::kind::shared, [] {});
+    ASSERT_TRUE(looking->held());
+    std::ostringstream lookerErrors;
+    EXPECT_EQ(runOnce("--check", lookerErrors), 1);
+    EXPECT_EQ(lookerErrors.str(), "");
+    EXPECT_EQ(clock.sleepsBegun(), 0) << "a run that only looks waited";
+    sharedText writerErrors;
+    std::ostream writerStream(&writerErrors);
+    int writerStatus = -2;
+    std::thread second([&] { writerStatus = runOnce("-A=1", writerStream); });
+    EXPECT_TRUE(eventually([&] { return clock.sleepsBegun() == 1; }));
+    clock.moveTo(999ms);
+    EXPECT_TRUE(eventually([&] { return clock.sleepsBegun() == 2; }));
+    EXPECT_EQ(writerErrors.read(), "") << "told before a second";
+    clock.moveTo(1s);
+    EXPECT_TRUE(eventually([&] { return !writerErrors.read().empty(); }));
     EXPECT_TRUE(tree.untouched()) << "written while another run held the tree";
-    ::flock(held, LOCK_UN);
+    looking.reset();
     second.join();
-    ::close(held);
-    EXPECT_EQ(waited.standardError, "Waiting for another run over \"tree\" to finish\n");
-    EXPECT_EQ(waited.exitStatus, 0);
+    EXPECT_EQ(writerErrors.read(),
+              "Waiting for another run over " + quoted(treePath) + " to finish\n");
+    EXPECT_EQ(writerStatus, 0);
     EXPECT_EQ(tree.dir.read("tree/app.env"), "PASSWORD=hunter2\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(tree.dir.path() / "tree")) {
@@ -249,7 +302,6 @@ TEST(NoSurprises, OneRunPerTreeAtATime) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"app.env", "app.env.pre"}));
 }
-#endif
 
 // A system that refuses every tree lock, as one may over a network share.
 class refusedLocks final : public treeLockSystem {

@@ -9,70 +9,13 @@
 #include <mutex>
 #include <thread>
 
+#include "support/moved_clock.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using lockClock = treeLockSystem::clock;
-
-// The platform's own locks, timed by a clock that stands still until the
-// test moves it. Any move ends a sleep, as a real sleep may end late: the
-// lock must read the clock, not count its sleeps.
-class movedClock final : public treeLockSystem {
-public:
-    movedClock() : previous(selectTreeLockSystem(this)) {}
-    movedClock(const movedClock&) = delete;
-    movedClock& operator=(const movedClock&) = delete;
-    ~movedClock() override { selectTreeLockSystem(previous); }
-
-    std::unique_ptr<systemLock> lockOf(const directory& tree) override {
-        return platformTreeLockSystem().lockOf(tree);
-    }
-    lockClock::time_point now() override {
-        const std::lock_guard<std::mutex> guard(mutex);
-        return lockClock::time_point() + elapsed;
-    }
-    void sleepFor(lockClock::duration) override {
-        std::unique_lock<std::mutex> guard(mutex);
-        const int movesBefore = moves;
-        ++sleeps;
-        moved.wait(guard, [&] { return moves != movesBefore; });
-    }
-
-    void moveTo(lockClock::duration sinceStart) {
-        const std::lock_guard<std::mutex> guard(mutex);
-        elapsed = sinceStart;
-        ++moves;
-        moved.notify_all();
-    }
-    int sleepsBegun() {
-        const std::lock_guard<std::mutex> guard(mutex);
-        return sleeps;
-    }
-
-private:
-    treeLockSystem* previous;
-    std::mutex mutex;
-    std::condition_variable moved;
-    lockClock::duration elapsed{};
-    int moves = 0;
-    int sleeps = 0;
-};
-
-// Whether the other thread gets where the test expects it; the bound of
-// real time is there only so that a fault cannot hang the test.
-template <typename condition>
-bool eventually(condition reached) {
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (!reached()) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // Two runs over one tree, here two openings of its directory: runs that
 // only look share the lock, a run that writes waits for the other, and any
