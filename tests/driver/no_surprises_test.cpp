@@ -294,7 +294,7 @@ TEST(NoSurprises, OneRunPerTreeAtATime) {
     EXPECT_EQ(writerErrors.read(),
               "Waiting for another run over " + quoted(treePath) + " to finish\n");
     EXPECT_EQ(writerStatus, 0);
-    EXPECT_EQ(tree.dir.read("tree/app.env"), "PASSWORD=hunter2\n");
+    EXPECT_EQ(tree.dir.read("tree/app.env"), withNativeLineEnds("PASSWORD=hunter2\n"));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(tree.dir.path() / "tree")) {
         names.push_back(entry.path().filename().string());
