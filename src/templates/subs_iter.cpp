@@ -239,7 +239,7 @@ bool subsIter::processStream(textInput& in, textOutput& out) {
                 carryOutDirective(directiveText(line, in.keepsLineEndCarriageReturns()), out) &&
                 includesSucceeded;
         } else {
-            expander.expandLine(line, filenames.back(), lineNumber, out);
+            expander.expandLine(line, out);
         }
     }
     if (in.failed()) {
@@ -281,9 +281,6 @@ void subsIter::setKeyword(std::string_view keyword, std::string_view value) {
         lineMessage("Keyword " + quoted(name) + " would make the table larger than " +
                     std::to_string(tableBudget::limit) + " bytes; directive ignored");
         return;
-    }
-    if (settings.strict) {
-        reportMisses(value);
     }
     const std::string& stored = tableRoom.assign(getLocalSubs(), name, expander.expandValue(value));
     expander.keywordSet(keyword.size());
@@ -361,40 +358,10 @@ void subsIter::reportRefusedInclude(const std::string& include, includeGuard::ve
     lineMessage("Include file " + quoted(include) + reason + "; directive ignored");
 }
 
-void subsIter::unknownName(std::string_view name, std::string_view /*file*/,
-                           std::uint64_t /*line*/) {
-    reportMiss("$(" + std::string(name) + ")");
-}
-
-// The tokens are found as the expansion finds them: a '$' inside a token
-// replaced is not looked at, one inside a token left as written is.
-void subsIter::reportMisses(std::string_view text) {
-    const char* const end = text.data() + std::min(text.find('\0'), text.size());
-    const char* dollar = std::find(text.data(), end, '$');
-    // The next ')' is looked for again only once passed, so that a line of
-    // many "$(" stays linear here.
-    const char* close = text.data();
-    while (dollar != end) {
-        const char* next = dollar + 1;
-        const std::string* value = nullptr;
-        if (expander.matchToken(dollar, end, next, value)) {
-            dollar = std::find(next, end, '$');
-            continue;
-        }
-        if (end - dollar > 2 && dollar[1] == '(') {
-            if (close < dollar + 2) {
-                close = std::find(dollar + 2, end, ')');
-            }
-            if (close != end) {
-                reportMiss({dollar, static_cast<std::size_t>(close + 1 - dollar)});
-            }
-        }
-        dollar = std::find(dollar + 1, end, '$');
-    }
-}
-
-void subsIter::reportMiss(std::string_view token) {
-    log.message("No keyword for " + quoted(std::string(token)) + whereText(), here());
+// Under --strict the expander tells of the tokens left as written, in text
+// lines and in keyword values, as it meets them.
+void subsIter::unknownName(std::string_view name) {
+    log.message("No keyword for " + quoted("$(" + std::string(name) + ")") + whereText(), here());
 }
 
 std::string subsIter::whereText() const {

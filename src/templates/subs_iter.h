@@ -75,11 +75,7 @@ private:
     bool linesOneByOne() const { return expander.observing(); }
     // Where the line being carried out or expanded lies.
     messagePlace here() const;
-    // Finds the $(name) tokens of a directive's value that stay as written;
-    // the expander finds those of text lines.
-    void reportMisses(std::string_view text);
-    void unknownName(std::string_view name, std::string_view file, std::uint64_t line) override;
-    void reportMiss(std::string_view token);
+    void unknownName(std::string_view name) override;
     // " in "file" line N", and the template that included the file.
     std::string whereText() const;
     // That text under --strict, else none.
