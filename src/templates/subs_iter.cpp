@@ -88,7 +88,7 @@ private:
 
 subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
                    const expandSettings& settings)
-    : dirIterator(true, log),
+    : dirIterator(log),
       globalSubs(&table),
       log(log),
       outputs(outputs),
