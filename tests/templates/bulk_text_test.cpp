@@ -36,7 +36,7 @@ TEST_P(bulkText, expandsAsLineByLine) {
     for (std::size_t padding = 0; padding <= 140; ++padding) {
         const std::string before = std::string(padding, '.') + "\n";
         const std::string after = c.input.empty() || c.input.back() != '\n' ? "" : before;
-        testIter iter(table);
+        testExpansion iter(table);
         const expansionResult result = expandText(iter, "t.pre", before + c.input + after);
         EXPECT_TRUE(result.succeeded);
         EXPECT_EQ(result.output, before + c.expected + after) << "after " << padding << " bytes";

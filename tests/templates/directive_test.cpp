@@ -20,7 +20,7 @@ class directives : public testing::TestWithParam<directiveCase> {};
 TEST_P(directives, areCarriedOutAndNeverWritten) {
     const directiveCase& c = GetParam();
     const subsTable table = tableOf({{"HOST", "h"}, {"B", "1"}});
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult result = expandText(iter, "t.pre", c.templateText);
     EXPECT_TRUE(result.succeeded);
     EXPECT_EQ(result.output, c.expectedOutput);
@@ -48,15 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         directiveCase{">>include\n>>include \t \n", "",
                       "Empty include directive ignored\nEmpty include directive ignored\n"}));
 
+// The keyword is set as written: were $(K) expanded, HOST would take "v".
 TEST(keywordDirective, keepsTheKeywordLiterallyAndHoldsForLaterTemplates) {
-    const subsTable table = tableOf({{"HOST", "h"}});
-    testIter iter(table);
+    const subsTable table = tableOf({{"HOST", "h"}, {"K", "HOST"}});
+    expandSettings settings;
+    settings.explain = true;
+    testExpansion iter(table, settings);
     EXPECT_EQ(expandText(iter, "a.pre", "$HOST\n").output, "h\n");
-    EXPECT_EQ(expandText(iter, "b.pre", ">>$(K)=v\n>>Host=x\n").output, "");
-    EXPECT_EQ(expandText(iter, "c.pre", "$HOST\n").output, "x\n");
-    ASSERT_NE(iter.getLocalSubs().find("$(K)"), nullptr);
-    EXPECT_EQ(*iter.getLocalSubs().find("$(K)"), "v");
-    EXPECT_EQ(iter.getLocalSubs().all().count("HOST"), 1u) << "the entry keeps its first spelling";
+    EXPECT_EQ(expandText(iter, "b.pre", ">>Host=x\n>>$(K)=v\n").output, "");
+    EXPECT_EQ(expandText(iter, "c.pre", "$HOST $K\n").output, "x HOST\n");
+    EXPECT_EQ(iter.record.takeOutput(),
+              "Host=x\tdirective in b.pre line 1\n$(K)=v\tdirective in b.pre line 2\n");
+    EXPECT_EQ(*table.find("HOST"), "h") << "the run's table is never changed";
 }
 
 struct includeNameCase {
@@ -71,7 +74,7 @@ class includeNames : public testing::TestWithParam<includeNameCase> {};
 TEST_P(includeNames, joinTheNameToTheIncludingFilesDirectory) {
     const includeNameCase& c = GetParam();
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult result = expandText(iter, c.thisFile, c.directive + "\nnext\n");
     EXPECT_TRUE(result.succeeded);
     EXPECT_EQ(result.output, "next\n");
@@ -104,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(includeDirective, thatCannotBeOpenedWritesFiveLines) {
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     EXPECT_EQ(expandText(iter, "d/t.pre", ">>include x\n").errors,
               "Cannot open include file \"d/x\" for input\n"
               " thisFile = \"d/t.pre\"\n"
@@ -113,22 +116,6 @@ TEST(includeDirective, thatCannotBeOpenedWritesFiveLines) {
               " end = 1\n");
     EXPECT_NE(expandText(iter, "t.pre", ">>include x\n").errors.find(" end = 4294967295\n"),
               std::string::npos);
-}
-
-TEST(includeDirective, withoutAnIncludingFileIsRefused) {
-    const subsTable table;
-    testIter iter(table);
-    std::string output;
-    memorySource source(">>include x\nnext\n");
-    std::vector<char> buffer;
-    textInput in(source, buffer);
-    stringSink sink(output);
-    std::vector<char> outBuffer;
-    textOutput out(sink, outBuffer);
-    EXPECT_TRUE(iter.processStream(in, out));
-    out.flush();
-    EXPECT_EQ(output, "next\n");
-    EXPECT_EQ(iter.errors(), "filenames.size() = 0\n");
 }
 
 struct includeFilesCase {
@@ -147,7 +134,7 @@ TEST_P(includeFiles, expandInPlace) {
         dir.write(c.files[i].first, c.files[i].second);
     }
     const subsTable table = tableOf({{"A", "v"}});
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult result = expandText(iter, dir.at(c.files[0].first), c.files[0].second);
     std::string expectedErrors = c.expectedErrors;
     for (std::size_t at; (at = expectedErrors.find("%d")) != std::string::npos;) {

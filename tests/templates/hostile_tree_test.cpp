@@ -119,7 +119,7 @@ TEST(hostileTree, keywordDirectivesStopAtTheTableBound) {
         text += ">>K" + std::to_string(i) + "=$X\n";
     }
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     const std::string errors = expandText(iter, "t.pre", text).errors;
     const int first = 71 - static_cast<int>(occurrences(errors, "\n"));
     std::string expected;

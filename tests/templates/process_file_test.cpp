@@ -118,20 +118,20 @@ TEST(processFile, expandsLongLinesWhole) {
               middle + "v" + end + "v" + middle + "v" + end + std::string(1023, 'x') + end);
 }
 
-TEST(processStream, reportsAReadErrorAsFailure) {
+TEST(expand, reportsAReadErrorAsFailure) {
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult result = expandText(iter, "t.pre", "a\nb", {std::string::npos, true});
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.output, "a\nb\n");
     EXPECT_EQ(result.errors, "read failed\n");
 }
 
-TEST(processStream, reportsAFailedOutputAsFailure) {
+TEST(expand, reportsAFailedOutputAsFailure) {
     scratchDir dir;
     dir.write("inc", "included text\n");
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult full = expandText(iter, "t.pre", "abc\n", {3, false});
     EXPECT_FALSE(full.succeeded);
     EXPECT_EQ(full.output, "abc");
