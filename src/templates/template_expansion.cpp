@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "events/text.h"
 #include "io/byte_order_mark.h"
@@ -198,33 +199,27 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
     if (end != std::string::npos) {
         newFile.insert(0, thisFile, 0, end + 1);
     }
-    if (std::find(filenames.begin(), filenames.end(), newFile) != filenames.end()) {
-        reportRefusedInclude(newFile, includeGuard::verdict::cycle);
-        return true;
-    }
-    const std::size_t depth = filenames.size();
-    if (depth > includeDepthLimit) {
-        lineMessage("Include file " + quoted(newFile) + " nested more than " +
-                    std::to_string(includeDepthLimit) + " deep; directive ignored");
-        return true;
-    }
-    if (const auto verdict = guard.beforeOpening(newFile);
+    // Opened first: a cycle is told by what the name leads to.
+    fileHandle file = openPathForReading(outputs.readPathOf(newFile), readable::regularFiles);
+    const std::optional<fileIdentity> identity =
+        file.isOpen() ? file.identity() : std::optional<fileIdentity>();
+    if (const auto verdict = guard.beforeReading(newFile, identity);
         verdict != includeGuard::verdict::allowed) {
         reportRefusedInclude(newFile, verdict);
         return true;
     }
-    if (includeBuffers.size() < depth) {
-        includeBuffers.resize(depth);
-    }
-    textInput input(openPathForReading(outputs.readPathOf(newFile), readable::regularFiles),
-                    includeBuffers[depth - 1]);
-    if (!input.isOpen()) {
+    if (!file.isOpen()) {
         lineMessage("Cannot open include file " + quoted(newFile) +
                     " for input\n thisFile = " + quoted(thisFile) +
                     "\n newFile = " + quoted(newFile) + "\n name = " + quoted(std::string(name)) +
                     "\n end = " + std::to_string(shownPosition(end)));
         return true;
     }
+    const std::size_t depth = filenames.size();
+    if (includeBuffers.size() < depth) {
+        includeBuffers.resize(depth);
+    }
+    textInput input(std::move(file), includeBuffers[depth - 1]);
     // A mark in the middle of the output would be garbage there: it is left out.
     if (isUtf16(takeByteOrderMark(input))) {
         reportUtf16(log, "Include file", newFile, "; directive ignored" + strictPlace(), here());
@@ -244,12 +239,13 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
 
 void templateExpansion::reportRefusedInclude(const std::string& include,
                                              includeGuard::verdict verdict) {
-    const std::string reason = verdict == includeGuard::verdict::cycle
-                                   ? " is already being expanded"
-                               : verdict == includeGuard::verdict::output
-                                   ? " is the output being written"
-                                   : " would pass " + std::to_string(includeGuard::includeLimit) +
-                                         " includes in one template";
+    const std::string reason =
+        verdict == includeGuard::verdict::cycle    ? " is already being expanded"
+        : verdict == includeGuard::verdict::output ? " is the output being written"
+        : verdict == includeGuard::verdict::tooDeep
+            ? " nested more than " + std::to_string(includeGuard::depthLimit) + " deep"
+            : " would pass " + std::to_string(includeGuard::includeLimit) +
+                  " includes in one template";
     lineMessage("Include file " + quoted(include) + reason + "; directive ignored");
 }
 

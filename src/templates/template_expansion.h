@@ -45,8 +45,6 @@ public:
     // template's directory.
     bool expand(const std::string& path, textInput& in, pendingOutput& output);
 
-    // Includes deeper than this are refused, so that no cycle runs forever.
-    static constexpr std::size_t includeDepthLimit = 64;
     // A keyword directive whose tokens would make its value longer than this
     // is refused: a few lines that each double a value would otherwise take
     // all memory. A value no longer than its directive's own text always fits.

@@ -12,6 +12,7 @@
 #include "events/text.h"
 #include "support/repeated_text.h"
 #include "support/run_tool.h"
+#include "templates/include_guard.h"
 #include "templates/template_expansion.h"
 #ifndef _WIN32
 #include "support/file_size_limit.h"
@@ -132,10 +133,10 @@ TEST(HostileInput, TenThousandDeepIncludeChainStopsAtTheLimit) {
     tree.dir.write("tree/chain.pre", ">>include ../chain/0\n");
     const toolResult result = tree.run();
     // The template itself holds one level; each link of the chain another.
-    const std::size_t linksExpanded = templateExpansion::includeDepthLimit;
+    const std::size_t linksExpanded = includeGuard::depthLimit;
     EXPECT_EQ(result.standardError,
               "Include file " + quoted("tree/../chain/" + std::to_string(linksExpanded)) +
-                  " nested more than " + std::to_string(templateExpansion::includeDepthLimit) +
+                  " nested more than " + std::to_string(includeGuard::depthLimit) +
                   " deep; directive ignored\n");
     std::string expected;
     for (std::size_t i = 0; i < linksExpanded; ++i) {

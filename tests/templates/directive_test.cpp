@@ -130,12 +130,12 @@ class includeFiles : public testing::TestWithParam<includeFilesCase> {};
 TEST_P(includeFiles, expandInPlace) {
     const includeFilesCase& c = GetParam();
     scratchDir dir;
-    for (std::size_t i = 1; i < c.files.size(); ++i) {
-        dir.write(c.files[i].first, c.files[i].second);
+    for (const auto& [name, text] : c.files) {
+        dir.write(name, text);
     }
     const subsTable table = tableOf({{"A", "v"}});
     testExpansion iter(table);
-    const expansionResult result = expandText(iter, dir.at(c.files[0].first), c.files[0].second);
+    const expansionResult result = expandFile(iter, dir.at(c.files[0].first));
     std::string expectedErrors = c.expectedErrors;
     for (std::size_t at; (at = expectedErrors.find("%d")) != std::string::npos;) {
         expectedErrors.replace(at, 2, dir.at(""));
@@ -145,11 +145,13 @@ TEST_P(includeFiles, expandInPlace) {
     EXPECT_EQ(result.errors, expectedErrors);
 }
 
-// A template that includes 0, where each file includes the next.
-std::vector<std::pair<std::string, std::string>> chainOfIncludes(int length) {
+// A template that includes 0, where each file includes the next and the
+// last the one called last.
+std::vector<std::pair<std::string, std::string>> chainOfIncludes(int length, int last) {
     std::vector<std::pair<std::string, std::string>> files = {{"t.pre", ">>include 0\n"}};
     for (int i = 0; i < length; ++i) {
-        files.emplace_back(std::to_string(i), "a\n>>include " + std::to_string(i + 1) + "\n");
+        const int next = i + 1 < length ? i + 1 : last;
+        files.emplace_back(std::to_string(i), "a\n>>include " + std::to_string(next) + "\n");
     }
     return files;
 }
@@ -185,8 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"t.pre", ">>include x\n"}, {"x", "a\n>>include ./x\n"}},
                          "a\n",
                          "Include file \"%d./x\" is already being expanded; directive ignored\n"},
-        includeFilesCase{"tooDeep", chainOfIncludes(70), repeated("a\n", 64),
-                         "Include file \"%d64\" nested more than 64 deep; directive ignored\n"}),
+        includeFilesCase{"tooDeep", chainOfIncludes(70, 70), repeated("a\n", 64),
+                         "Include file \"%d64\" nested more than 64 deep; directive ignored\n"},
+        // The cycle closes where the includes are nested too deep: it is
+        // told as a cycle.
+        includeFilesCase{"cycleAtTheDepthLimit", chainOfIncludes(64, 0), repeated("a\n", 64),
+                         "Include file \"%d0\" is already being expanded; directive ignored\n"}),
     [](const testing::TestParamInfo<includeFilesCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/paths.h"
 #include "outputs/output_mode.h"
 #include "support/memory_source.h"
 #include "support/string_output.h"
@@ -58,6 +59,18 @@ inline expansionResult expandText(testExpansion& expansion, const std::string& n
     textInput in(source, buffer);
     stringOutput output(result.output, options.outputCapacity);
     result.succeeded = expansion.expand(name, in, output);
+    output.text().flush();
+    result.errors = expansion.errors();
+    return result;
+}
+
+// Expands the file at path as a walk would, into a string.
+inline expansionResult expandFile(testExpansion& expansion, const std::string& path) {
+    expansionResult result;
+    std::vector<char> buffer;
+    textInput in(openPathForReading(path, readable::regularFiles), buffer);
+    stringOutput output(result.output);
+    result.succeeded = expansion.expand(path, in, output);
     output.text().flush();
     result.errors = expansion.errors();
     return result;
