@@ -29,11 +29,6 @@ std::string nameIn(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
@@ -45,25 +40,17 @@ subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
     startFailuresReported = settings.strict;
 }
 
+// Only the walk calls it, from within the directory it lists.
 bool subsIter::processFile(const std::string& path, int /*depth*/) {
-    // Outside a walk (a single file), the file's directory is opened as a
-    // walk would open its start.
-    directory own;
-    const directory* in = directoryListed();
-    if (in == nullptr) {
-        own = directory::open(directoryOf(path));
-        in = &own;
-    }
+    const directory& in = *directoryListed();
     const std::string name = nameIn(path);
     if (!isTemplate(path)) {
-        if (in->isOpen()) {
-            outputs.passOver(*in, name);
-        }
+        outputs.passOver(in, name);
         return true;
     }
     const std::string outputPath = path.substr(0, path.size() - templateEnding.size());
     log.beginTemplate(path, outputPath);
-    expandTemplate(path, outputPath, *in, name);
+    expandTemplate(path, outputPath, in, name);
     log.endTemplate();
     return true;
 }
@@ -74,8 +61,7 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     // read in its new text.
     const std::string readPath = outputs.readPathOf(path);
     fileHandle file = readPath != path ? openPathForReading(readPath, readable::regularFiles)
-                      : in.isOpen()    ? in.openForReading(name, readable::regularFiles, true)
-                                       : fileHandle();
+                                       : in.openForReading(name, readable::regularFiles, true);
     if (!file.isOpen()) {
         log.message("Cannot open " + quoted(path) + " for input");
         log.verdict(outputVerdict::failed);

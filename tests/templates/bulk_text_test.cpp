@@ -97,12 +97,12 @@ TEST(bulkText, linesStraddlingReadsAreExpandedWhole) {
         }
     }
     scratchDir dir;
-    dir.write("t.pre", input);
+    dir.write("d/t.pre", input);
     const subsTable table = tableOf({{"A", "v"}});
     testIter iter(table);
-    EXPECT_TRUE(iter.processFile(dir.at("t.pre"), 0));
+    EXPECT_TRUE(iter.walk(dir.at("d"), 0));
     EXPECT_EQ(iter.errors(), "");
-    const std::string output = dir.read("t");
+    const std::string output = dir.read("d/t");
     ASSERT_EQ(output.size(), expected.size());
     EXPECT_TRUE(output == expected);
 }
