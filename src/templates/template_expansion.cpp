@@ -150,7 +150,7 @@ bool templateExpansion::expandLines(textInput& in, textOutput& out) {
 }
 
 messagePlace templateExpansion::here() const {
-    return {filenames.empty() ? std::string() : filenames.back(), lineNumber};
+    return {filenames.back(), lineNumber};
 }
 
 bool templateExpansion::carryOutDirective(std::string_view directive, textOutput& out) {
