@@ -71,10 +71,9 @@ bool dirIterator::walkDirectory(const std::string& path, const directory& dir, i
             continue;
         }
         fullPath.assign(path).append("/").append(entry.name);
-        const std::string& argument = fullPaths ? fullPath : entry.name;
         if (entry.type == directoryEntry::kind::file) {
-            processFile(argument, depth);
-        } else if (enterDirectory(argument, depth) &&
+            processFile(fullPath, depth);
+        } else if (enterDirectory(fullPath, depth) &&
                    !walkSubdirectory(fullPath, dir, entry, depth + 1)) {
             everyListingRead = false;
         }

@@ -9,14 +9,15 @@
 #include "record/run_log.h"
 
 // A depth-first walk over a directory tree that hands every directory to
-// enterDirectory and every other entry to processFile. Names made only of
-// dots are skipped, and each directory is walked at most once, whatever
-// links lead to it. Each directory is held open while it is walked, and
-// reached from its parent by name, never by a path someone could change: a
-// link is entered only when it leads to a directory inside the tree.
+// enterDirectory and every other entry to processFile, by its path: the
+// starting directory's, then each name on the way after a '/'. Names made
+// only of dots are skipped, and each directory is walked at most once,
+// whatever links lead to it. Each directory is held open while it is walked,
+// and reached from its parent by name, never by a path someone could change:
+// a link is entered only when it leads to a directory inside the tree.
 class dirIterator {
 public:
-    dirIterator(bool fullPaths, runLog& log) : fullPaths(fullPaths), log(log) {}
+    explicit dirIterator(runLog& log) : log(log) {}
     dirIterator(const dirIterator&) = delete;
     dirIterator& operator=(const dirIterator&) = delete;
     virtual ~dirIterator() = default;
@@ -41,7 +42,6 @@ protected:
     // outside a walk.
     const directory* directoryListed() const { return walking.empty() ? nullptr : walking.back(); }
 
-    bool fullPaths;
     runLog& log;
     // A starting directory that cannot be listed is named too; by default
     // it stays quiet.

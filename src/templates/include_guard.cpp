@@ -12,7 +12,15 @@ void includeGuard::startTemplate(const pendingOutput& written) {
     expansions = 0;
 }
 
-includeGuard::verdict includeGuard::beforeOpening(const std::string& path) const {
+// A cycle is told before the bounds, which a cycle may reach too.
+includeGuard::verdict includeGuard::beforeReading(
+    const std::string& path, const std::optional<fileIdentity>& include) const {
+    if (include && std::find(expanding.begin(), expanding.end(), include) != expanding.end()) {
+        return verdict::cycle;
+    }
+    if (expanding.size() > depthLimit) {
+        return verdict::tooDeep;
+    }
     if (expansions >= includeLimit) {
         return verdict::tooMany;
     }
@@ -23,13 +31,6 @@ includeGuard::verdict includeGuard::beforeOpening(const std::string& path) const
 }
 
 includeGuard::verdict includeGuard::admit(const std::optional<fileIdentity>& include) {
-    if (expansions >= includeLimit) {
-        return verdict::tooMany;
-    }
-    // A file whose identity cannot be had is held by the depth and count limits alone.
-    if (include && std::find(expanding.begin(), expanding.end(), include) != expanding.end()) {
-        return verdict::cycle;
-    }
     if (include && include == output) {
         return verdict::output;
     }

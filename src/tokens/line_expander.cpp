@@ -103,7 +103,7 @@ void lineExpander::keywordSet(std::size_t keywordLength) {
             tokenEnd = name + packed.length + parenthesized;
             const cachedValue* value = cache.find(packed, name);
             if (value == nullptr && observer != nullptr && parenthesized) {
-                observer->unknownName({name, packed.length}, currentFile, currentLine);
+                observer->unknownName({name, packed.length});
             }
             return value;
         }
@@ -136,7 +136,7 @@ const cachedValue* lineExpander::longTokenAt(const char* dollar, const char* end
         const cachedValue* value = length <= longestKeyword ? cache.find(name, length) : nullptr;
         if (value == nullptr) {
             if (observer != nullptr) {
-                observer->unknownName({name, length}, currentFile, currentLine);
+                observer->unknownName({name, length});
             }
             return nullptr;
         }
@@ -252,7 +252,7 @@ lineExpander::blocksEnd lineExpander::writeBlocks(const char* begin, const char*
                 value = &cache.findPacked(packed, name);
                 const bool known = value->text != nullptr;
                 if (observer != nullptr && !known && parenthesized) {
-                    observer->unknownName({name, packed.length}, currentFile, currentLine);
+                    observer->unknownName({name, packed.length});
                 }
                 // No branch on the name being known, which varies at random
                 // (compilers make one of a conditional here): an unknown
@@ -360,10 +360,7 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
     }
 }
 
-void lineExpander::expandLine(const textLine& line, std::string_view file, std::uint64_t lineNumber,
-                              textOutput& out) {
-    currentFile = file;
-    currentLine = lineNumber;
+void lineExpander::expandLine(const textLine& line, textOutput& out) {
     const char* const end = line.text + line.length;
     const char* const nul = findByte(line.text, end, '\0');
     const char* const tokensEnd = nul != nullptr ? nul : end;
@@ -377,7 +374,7 @@ std::string lineExpander::expandValue(std::string_view text) {
     result.reserve(text.size() + 10);
     const char* end = text.data() + text.size();
     const scanEnd scanned =
-        forEachToken(text.data(), text.data(), end, false, nullptr,
+        forEachToken(text.data(), text.data(), end, false, misses,
                      [&result](const char* segment, std::size_t length, const cachedValue& value) {
                          result.append(segment, length);
                          result += *value.text;
@@ -395,18 +392,4 @@ std::size_t lineExpander::expandedLength(std::string_view text) {
                          length += segmentLength + value.size;
                      });
     return length + static_cast<std::size_t>(end - scanned.segment);
-}
-
-bool lineExpander::matchToken(const char* dollar, const char* end, const char*& next,
-                              const std::string*& value) {
-    tokenCache::reader cache = lookups.readerOf(*table);
-    closingSearch closing;
-    const char* tokenEnd = nullptr;
-    const cachedValue* found = tokenAt(dollar, end, false, tokenEnd, cache, closing, nullptr);
-    if (found == nullptr) {
-        return false;
-    }
-    next = tokenEnd;
-    value = found->text;
-    return true;
 }

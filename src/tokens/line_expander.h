@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,12 +8,12 @@
 #include "table/subs_table.h"
 #include "tokens/token_cache.h"
 
-// Told of every $(name) token of a text line whose name is no keyword.
+// Told of every $(name) token whose name is no keyword, as the expansion
+// meets it; the observer knows which line is being expanded.
 class missObserver {
 public:
     virtual ~missObserver() = default;
-    // file is the name of the file being read, line counts its lines from 1.
-    virtual void unknownName(std::string_view name, std::string_view file, std::uint64_t line) = 0;
+    virtual void unknownName(std::string_view name) = 0;
 };
 
 // Expands the text lines of a template as a stream: dollar signs are found a
@@ -32,26 +31,20 @@ public:
     void useTable(const subsTable& table);
     void keywordSet(std::size_t keywordLength);
     // Null for none. An observer is only told of the lines given to
-    // expandLine.
+    // expandLine and the values given to expandValue.
     void observeMisses(missObserver* observer) { misses = observer; }
     bool observing() const { return misses != nullptr; }
 
     // Expands the text lines at the front of in into out, up to a directive
     // line (left unread) or the end of in, or until out has failed.
     void expandText(textInput& in, textOutput& out);
-    // One text line, placed for the observer; its line feed is written also
-    // where it had none.
-    void expandLine(const textLine& line, std::string_view file, std::uint64_t lineNumber,
-                    textOutput& out);
+    // One text line; its line feed is written also where it had none.
+    void expandLine(const textLine& line, textOutput& out);
     // The text with every accepted token replaced by its value.
     std::string expandValue(std::string_view text);
-    // The size expandValue would give, without building it.
+    // The size expandValue would give, without building it or telling the
+    // observer.
     std::size_t expandedLength(std::string_view text);
-    // dollar points at a '$' before end, the end of the text searched for
-    // tokens. True when a token begins there and its name is a keyword: next
-    // is then the first character after the token and value the keyword's.
-    bool matchToken(const char* dollar, const char* end, const char*& next,
-                    const std::string*& value);
 
 private:
     // Where the search for a ')' or line feed last ended, so that the
@@ -111,6 +104,4 @@ private:
     missObserver* misses = nullptr;
     // Forgotten whenever the table changes.
     tokenCache lookups;
-    std::string_view currentFile;
-    std::uint64_t currentLine = 0;
 };

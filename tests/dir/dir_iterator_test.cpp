@@ -21,7 +21,7 @@ struct walkerLog {
 
 class recordingWalker : private walkerLog, public dirIterator {
 public:
-    explicit recordingWalker(bool fullPaths) : dirIterator(fullPaths, record.log) {}
+    recordingWalker() : dirIterator(record.log) {}
 
     std::string messages() { return record.takeErrors(); }
 
@@ -52,7 +52,7 @@ using calls = std::vector<std::string>;
 TEST(DirIterator, MissingOrEmptyStartingDirectory) {
     scratchDir dir;
     dir.makeDirectory("empty");
-    recordingWalker walker(true);
+    recordingWalker walker;
     EXPECT_FALSE(walker.walk(dir.at("missing"), 0));
     EXPECT_TRUE(walker.walk(dir.at("empty"), 0));
     EXPECT_EQ(walker.messages(), "");
@@ -75,7 +75,7 @@ TEST(DirIterator, FullPathsDepthsAndDotNames) {
     dir.write("d/a.", "");
     expected.push_back("file D/a. 0");
 #endif
-    recordingWalker walker(true);
+    recordingWalker walker;
     EXPECT_TRUE(walker.walk(dir.at("d"), 0));
     for (std::string& call : expected) {
         call.replace(call.find('D'), 1, dir.at("d"));
@@ -84,12 +84,13 @@ TEST(DirIterator, FullPathsDepthsAndDotNames) {
     EXPECT_EQ(walker.sortedCalls(), expected);
 }
 
-TEST(DirIterator, BareNamesWhenFullPathsIsOff) {
+TEST(DirIterator, DepthsCountFromTheStartingDepth) {
     scratchDir dir;
     dir.write("d/sub/a.pre", "");
-    recordingWalker walker(false);
+    recordingWalker walker;
     EXPECT_TRUE(walker.walk(dir.at("d"), 3));
-    EXPECT_EQ(walker.sortedCalls(), (calls{"dir sub 3", "file a.pre 4"}));
+    EXPECT_EQ(walker.sortedCalls(),
+              (calls{"dir " + dir.at("d/sub") + " 3", "file " + dir.at("d/sub/a.pre") + " 4"}));
 }
 
 TEST(DirIterator, TrailingSeparatorsAreKeptInThePaths) {
@@ -100,7 +101,7 @@ TEST(DirIterator, TrailingSeparatorsAreKeptInThePaths) {
     starts.push_back(dir.at("d") + "\\");
 #endif
     for (const std::string& start : starts) {
-        recordingWalker walker(true);
+        recordingWalker walker;
         EXPECT_TRUE(walker.walk(start, 0));
         EXPECT_EQ(walker.sortedCalls(),
                   (calls{"dir " + start + "/sub 0", "file " + start + "/sub/a.pre 1"}));
@@ -111,7 +112,7 @@ TEST(DirIterator, RefusedDirectoryIsNotEnteredAndTheWalkGoesOn) {
     scratchDir dir;
     dir.write("d/skip/inner", "");
     dir.write("d/take/inner", "");
-    recordingWalker walker(true);
+    recordingWalker walker;
     walker.onDirectory = [](const std::string& path) {
         return path.find("skip") == std::string::npos;
     };
@@ -126,7 +127,7 @@ TEST(DirIterator, UnlistableSubdirectoryIsReportedAndItsSiblingsStillWalked) {
     dir.write("d/gone/inner", "");
     dir.write("d/kept/inner", "");
     dir.write("d/file", "");
-    recordingWalker walker(true);
+    recordingWalker walker;
     // The directory disappears between its listing entry and its walk.
     walker.onDirectory = [](const std::string& path) {
         if (path.find("gone") != std::string::npos) {
@@ -145,7 +146,7 @@ TEST(DirIterator, UnlistableSubdirectoryIsReportedAndItsSiblingsStillWalked) {
 TEST(DirIterator, ExceptionsFromTheSubclassPassThroughTheWalk) {
     scratchDir dir;
     dir.write("d/sub/a", "");
-    recordingWalker walker(true);
+    recordingWalker walker;
     walker.onFile = [](const std::string&) { throw std::runtime_error("stop"); };
     EXPECT_THROW(walker.walk(dir.at("d"), 0), std::runtime_error);
     // The walk is usable again: nothing of the abandoned walk is left behind.
@@ -165,7 +166,7 @@ TEST(DirIterator, LinksBackToAnAncestorOrOutOfTheTreeAreNotEntered) {
     std::filesystem::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "d/there");
     // A link that stays in the tree is followed, by whatever spelling.
     std::filesystem::create_directory_symlink(dir.path() / "d/sub/../z", dir.path() / "d/a-link");
-    recordingWalker walker(true);
+    recordingWalker walker;
     EXPECT_TRUE(walker.walk(dir.at("d"), 0));
     EXPECT_EQ(walker.messages(),
               "Not entering \"" + dir.at("d/sub/up") +
@@ -194,7 +195,7 @@ TEST(DirIterator, EachDirectoryIsWalkedOnceWhateverLinksLeadToIt) {
             }
         }
     }
-    recordingWalker walker(true);
+    recordingWalker walker;
     EXPECT_TRUE(walker.walk(dir.at("d"), 0));
     const std::string messages = walker.messages();
     EXPECT_EQ(std::count_if(walker.calls.begin(), walker.calls.end(),

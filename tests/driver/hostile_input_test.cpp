@@ -12,7 +12,8 @@
 #include "events/text.h"
 #include "support/repeated_text.h"
 #include "support/run_tool.h"
-#include "templates/subs_iter.h"
+#include "templates/include_guard.h"
+#include "templates/template_expansion.h"
 #ifndef _WIN32
 #include "support/file_size_limit.h"
 #endif
@@ -132,10 +133,10 @@ TEST(HostileInput, TenThousandDeepIncludeChainStopsAtTheLimit) {
     tree.dir.write("tree/chain.pre", ">>include ../chain/0\n");
     const toolResult result = tree.run();
     // The template itself holds one level; each link of the chain another.
-    const std::size_t linksExpanded = subsIter::includeDepthLimit;
+    const std::size_t linksExpanded = includeGuard::depthLimit;
     EXPECT_EQ(result.standardError,
               "Include file " + quoted("tree/../chain/" + std::to_string(linksExpanded)) +
-                  " nested more than " + std::to_string(subsIter::includeDepthLimit) +
+                  " nested more than " + std::to_string(includeGuard::depthLimit) +
                   " deep; directive ignored\n");
     std::string expected;
     for (std::size_t i = 0; i < linksExpanded; ++i) {
@@ -148,22 +149,23 @@ TEST(HostileInput, TenThousandDeepIncludeChainStopsAtTheLimit) {
 TEST(HostileInput, DoublingDirectivesAreStoppedAtTheValueLimit) {
     hostileTree tree;
     // Twenty doublings reach the limit exactly; ten more would need a gigabyte.
-    const std::string literal(subsIter::keywordValueLimit, 'y');
+    const std::string literal(templateExpansion::keywordValueLimit, 'y');
     // Past the longest line a directive could need, a line is passed over.
-    const std::string tooLong(subsIter::directiveLineLimit - 1, 'z');
+    const std::string tooLong(templateExpansion::directiveLineLimit - 1, 'z');
     tree.dir.write("tree/doubling.pre", ">>A=x\n" + repeated(">>A=$A$A\n", 30) + ">>B=" + literal +
                                             "\n>>B=" + tooLong + "\n$(a)\n$B\n");
     const toolResult result = tree.run();
-    EXPECT_EQ(
-        result.standardError,
-        repeated("Value of keyword \"A\" would be longer than " +
-                     std::to_string(subsIter::keywordValueLimit) + " bytes; directive ignored\n",
-                 10) +
-            "Directive in \"tree/doubling.pre\" line 33 is longer than " +
-            std::to_string(subsIter::directiveLineLimit) + " bytes; skipped\n");
+    EXPECT_EQ(result.standardError,
+              repeated("Value of keyword \"A\" would be longer than " +
+                           std::to_string(templateExpansion::keywordValueLimit) +
+                           " bytes; directive ignored\n",
+                       10) +
+                  "Directive in \"tree/doubling.pre\" line 33 is longer than " +
+                  std::to_string(templateExpansion::directiveLineLimit) + " bytes; skipped\n");
     // A value of the limit written out in the directive itself is not refused.
-    EXPECT_TRUE(tree.dir.read("tree/doubling") ==
-                copiedText(std::string(subsIter::keywordValueLimit, 'x') + "\n" + literal + "\n"));
+    EXPECT_TRUE(
+        tree.dir.read("tree/doubling") ==
+        copiedText(std::string(templateExpansion::keywordValueLimit, 'x') + "\n" + literal + "\n"));
     tree.expectInnocentExpanded();
 }
 

@@ -13,8 +13,9 @@
 #include "outputs/output_mode.h"
 #include "support/memory_source.h"
 #include "support/slow_expansion.h"
+#include "support/string_output.h"
 #include "table/subs_table.h"
-#include "templates/subs_iter.h"
+#include "templates/template_expansion.h"
 
 // Each input is expanded as a template in a scratch directory that holds a
 // few files to include: a nested pair, files that include the next twice,
@@ -108,16 +109,14 @@ struct quietRun {
 std::string expanded(std::string_view input, const subsTable& table, const std::string& name,
                      std::size_t readSize, const expandSettings& settings = {}) {
     quietRun quiet;
-    subsIter iter(table, quiet.log, *quiet.outputs, settings);
+    templateExpansion expansion(table, quiet.log, *quiet.outputs, settings);
     memorySource source(input, readSize);
     std::vector<char> buffer;
     textInput in(source, buffer);
     std::string text;
-    stringSink sink(text, outputCapacity);
-    std::vector<char> outBuffer;
-    textOutput out(sink, outBuffer);
-    iter.expandStream(name, in, out);
-    out.flush();
+    stringOutput output(text, outputCapacity);
+    expansion.expand(name, in, output);
+    output.text().flush();
     return text;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "table/subs_table.h"
-#include "templates/subs_iter.h"
+#include "templates/template_expansion.h"
 
 // The expansion done the slow way, a byte at a time, as the reference that
 // the fast paths (many lines, 64 and 16 bytes at once, windows of a line)
@@ -81,7 +81,7 @@ inline std::optional<std::string> expandedTemplate(std::string_view input, subsT
         }
         if (const std::size_t equals = directive.find('='); equals != std::string::npos) {
             const std::string value = expandedLine(directive.substr(equals + 1), table);
-            if (value.size() <= subsIter::keywordValueLimit ||
+            if (value.size() <= templateExpansion::keywordValueLimit ||
                 value.size() <= directive.size() - equals - 1) {
                 table.entry(directive.substr(0, equals)) = value;
             }

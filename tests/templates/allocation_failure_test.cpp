@@ -33,16 +33,16 @@ void operator delete(void* memory, std::size_t) noexcept {
 TEST(allocationFailure, endsOneTemplateNotTheRun) {
     scratchDir dir;
     // Directive lines are read whole.
-    dir.write("long.pre", "before\n>>K=" + std::string(3u << 19, 'x') + "\n");
-    dir.write("next.pre", "$A\n");
+    dir.write("1/long.pre", "before\n>>K=" + std::string(3u << 19, 'x') + "\n");
+    dir.write("2/next.pre", "$A\n");
     const subsTable table = tableOf({{"A", "v"}});
     testIter iter(table);
     largestAllocation = 1u << 20;
-    iter.processFile(dir.at("long.pre"), 0);
-    iter.processFile(dir.at("next.pre"), 0);
+    iter.walk(dir.at("1"), 0);
+    iter.walk(dir.at("2"), 0);
     largestAllocation = SIZE_MAX;
-    EXPECT_EQ(iter.errors(), "Not enough memory to expand " + quoted(dir.at("long.pre")) +
-                                 "\nFailed to process " + quoted(dir.at("long.pre")) +
+    EXPECT_EQ(iter.errors(), "Not enough memory to expand " + quoted(dir.at("1/long.pre")) +
+                                 "\nFailed to process " + quoted(dir.at("1/long.pre")) +
                                  " correctly\n");
-    EXPECT_EQ(dir.read("long") + dir.read("next"), withNativeLineEnds("before\nv\n"));
+    EXPECT_EQ(dir.read("1/long") + dir.read("2/next"), withNativeLineEnds("before\nv\n"));
 }

@@ -36,7 +36,7 @@ TEST_P(bulkText, expandsAsLineByLine) {
     for (std::size_t padding = 0; padding <= 140; ++padding) {
         const std::string before = std::string(padding, '.') + "\n";
         const std::string after = c.input.empty() || c.input.back() != '\n' ? "" : before;
-        testIter iter(table);
+        testExpansion iter(table);
         const expansionResult result = expandText(iter, "t.pre", before + c.input + after);
         EXPECT_TRUE(result.succeeded);
         EXPECT_EQ(result.output, before + c.expected + after) << "after " << padding << " bytes";
@@ -97,12 +97,12 @@ TEST(bulkText, linesStraddlingReadsAreExpandedWhole) {
         }
     }
     scratchDir dir;
-    dir.write("t.pre", input);
+    dir.write("d/t.pre", input);
     const subsTable table = tableOf({{"A", "v"}});
     testIter iter(table);
-    EXPECT_TRUE(iter.processFile(dir.at("t.pre"), 0));
+    EXPECT_TRUE(iter.walk(dir.at("d"), 0));
     EXPECT_EQ(iter.errors(), "");
-    const std::string output = dir.read("t");
+    const std::string output = dir.read("d/t");
     ASSERT_EQ(output.size(), expected.size());
     EXPECT_TRUE(output == expected);
 }

@@ -20,7 +20,7 @@ class directives : public testing::TestWithParam<directiveCase> {};
 TEST_P(directives, areCarriedOutAndNeverWritten) {
     const directiveCase& c = GetParam();
     const subsTable table = tableOf({{"HOST", "h"}, {"B", "1"}});
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult result = expandText(iter, "t.pre", c.templateText);
     EXPECT_TRUE(result.succeeded);
     EXPECT_EQ(result.output, c.expectedOutput);
@@ -48,15 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         directiveCase{">>include\n>>include \t \n", "",
                       "Empty include directive ignored\nEmpty include directive ignored\n"}));
 
+// The keyword is set as written: were $(K) expanded, HOST would take "v".
 TEST(keywordDirective, keepsTheKeywordLiterallyAndHoldsForLaterTemplates) {
-    const subsTable table = tableOf({{"HOST", "h"}});
-    testIter iter(table);
+    const subsTable table = tableOf({{"HOST", "h"}, {"K", "HOST"}});
+    expandSettings settings;
+    settings.explain = true;
+    testExpansion iter(table, settings);
     EXPECT_EQ(expandText(iter, "a.pre", "$HOST\n").output, "h\n");
-    EXPECT_EQ(expandText(iter, "b.pre", ">>$(K)=v\n>>Host=x\n").output, "");
-    EXPECT_EQ(expandText(iter, "c.pre", "$HOST\n").output, "x\n");
-    ASSERT_NE(iter.getLocalSubs().find("$(K)"), nullptr);
-    EXPECT_EQ(*iter.getLocalSubs().find("$(K)"), "v");
-    EXPECT_EQ(iter.getLocalSubs().all().count("HOST"), 1u) << "the entry keeps its first spelling";
+    EXPECT_EQ(expandText(iter, "b.pre", ">>Host=x\n>>$(K)=v\n").output, "");
+    EXPECT_EQ(expandText(iter, "c.pre", "$HOST $K\n").output, "x HOST\n");
+    EXPECT_EQ(iter.record.takeOutput(),
+              "Host=x\tdirective in b.pre line 1\n$(K)=v\tdirective in b.pre line 2\n");
+    EXPECT_EQ(*table.find("HOST"), "h") << "the run's table is never changed";
 }
 
 struct includeNameCase {
@@ -71,7 +74,7 @@ class includeNames : public testing::TestWithParam<includeNameCase> {};
 TEST_P(includeNames, joinTheNameToTheIncludingFilesDirectory) {
     const includeNameCase& c = GetParam();
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult result = expandText(iter, c.thisFile, c.directive + "\nnext\n");
     EXPECT_TRUE(result.succeeded);
     EXPECT_EQ(result.output, "next\n");
@@ -104,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(includeDirective, thatCannotBeOpenedWritesFiveLines) {
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     EXPECT_EQ(expandText(iter, "d/t.pre", ">>include x\n").errors,
               "Cannot open include file \"d/x\" for input\n"
               " thisFile = \"d/t.pre\"\n"
@@ -113,22 +116,6 @@ TEST(includeDirective, thatCannotBeOpenedWritesFiveLines) {
               " end = 1\n");
     EXPECT_NE(expandText(iter, "t.pre", ">>include x\n").errors.find(" end = 4294967295\n"),
               std::string::npos);
-}
-
-TEST(includeDirective, withoutAnIncludingFileIsRefused) {
-    const subsTable table;
-    testIter iter(table);
-    std::string output;
-    memorySource source(">>include x\nnext\n");
-    std::vector<char> buffer;
-    textInput in(source, buffer);
-    stringSink sink(output);
-    std::vector<char> outBuffer;
-    textOutput out(sink, outBuffer);
-    EXPECT_TRUE(iter.processStream(in, out));
-    out.flush();
-    EXPECT_EQ(output, "next\n");
-    EXPECT_EQ(iter.errors(), "filenames.size() = 0\n");
 }
 
 struct includeFilesCase {
@@ -143,12 +130,12 @@ class includeFiles : public testing::TestWithParam<includeFilesCase> {};
 TEST_P(includeFiles, expandInPlace) {
     const includeFilesCase& c = GetParam();
     scratchDir dir;
-    for (std::size_t i = 1; i < c.files.size(); ++i) {
-        dir.write(c.files[i].first, c.files[i].second);
+    for (const auto& [name, text] : c.files) {
+        dir.write(name, text);
     }
     const subsTable table = tableOf({{"A", "v"}});
-    testIter iter(table);
-    const expansionResult result = expandText(iter, dir.at(c.files[0].first), c.files[0].second);
+    testExpansion iter(table);
+    const expansionResult result = expandFile(iter, dir.at(c.files[0].first));
     std::string expectedErrors = c.expectedErrors;
     for (std::size_t at; (at = expectedErrors.find("%d")) != std::string::npos;) {
         expectedErrors.replace(at, 2, dir.at(""));
@@ -158,11 +145,13 @@ TEST_P(includeFiles, expandInPlace) {
     EXPECT_EQ(result.errors, expectedErrors);
 }
 
-// A template that includes 0, where each file includes the next.
-std::vector<std::pair<std::string, std::string>> chainOfIncludes(int length) {
+// A template that includes 0, where each file includes the next and the
+// last the one called last.
+std::vector<std::pair<std::string, std::string>> chainOfIncludes(int length, int last) {
     std::vector<std::pair<std::string, std::string>> files = {{"t.pre", ">>include 0\n"}};
     for (int i = 0; i < length; ++i) {
-        files.emplace_back(std::to_string(i), "a\n>>include " + std::to_string(i + 1) + "\n");
+        const int next = i + 1 < length ? i + 1 : last;
+        files.emplace_back(std::to_string(i), "a\n>>include " + std::to_string(next) + "\n");
     }
     return files;
 }
@@ -198,8 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"t.pre", ">>include x\n"}, {"x", "a\n>>include ./x\n"}},
                          "a\n",
                          "Include file \"%d./x\" is already being expanded; directive ignored\n"},
-        includeFilesCase{"tooDeep", chainOfIncludes(70), repeated("a\n", 64),
-                         "Include file \"%d64\" nested more than 64 deep; directive ignored\n"}),
+        includeFilesCase{"tooDeep", chainOfIncludes(70, 70), repeated("a\n", 64),
+                         "Include file \"%d64\" nested more than 64 deep; directive ignored\n"},
+        // The cycle closes where the includes are nested too deep: it is
+        // told as a cycle.
+        includeFilesCase{"cycleAtTheDepthLimit", chainOfIncludes(64, 0), repeated("a\n", 64),
+                         "Include file \"%d0\" is already being expanded; directive ignored\n"}),
     [](const testing::TestParamInfo<includeFilesCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -19,10 +19,11 @@ namespace fs = std::filesystem;
 // Trees that someone else can write to, met one template at a time.
 namespace {
 
-std::string processFile(const std::string& path) {
+// Walks the scratch directory as a run walks its tree.
+std::string walkTree(const scratchDir& dir) {
     const subsTable table;
     testIter iter(table);
-    iter.processFile(path, 0);
+    iter.walk(dir.path().generic_string(), 0);
     return iter.errors();
 }
 
@@ -62,8 +63,7 @@ TEST(hostileTree, outputsOnlyRegularFilesNeverThroughALink) {
         dir.write("t.pre", "new\n");
         dir.write("else", "victim\n");
         make(dir.path());
-        EXPECT_EQ(processFile(dir.at("t.pre")),
-                  "Not writing " + quoted(dir.at("t")) + ": it is " + reason + "\n");
+        EXPECT_EQ(walkTree(dir), "Not writing " + quoted(dir.at("t")) + ": it is " + reason + "\n");
         EXPECT_EQ(dir.read("else") + dir.read("t.pre"),
                   dir.exists("else") ? "victim\nnew\n" : "victim\n");
         EXPECT_FALSE(dir.exists("new"));
@@ -88,9 +88,8 @@ TEST(hostileTree, includesOfFilesBeingExpandedOrWrittenAreRefused) {
     }
     dir.write("a", text);
     dir.write("t.pre", "t\n>>include a\n>>include t\n");
-    EXPECT_EQ(processFile(dir.at("t.pre")),
-              expected + "Include file " + quoted(dir.at("t")) +
-                  " is the output being written; directive ignored\n");
+    EXPECT_EQ(walkTree(dir), expected + "Include file " + quoted(dir.at("t")) +
+                                 " is the output being written; directive ignored\n");
     EXPECT_EQ(dir.read("t"), withNativeLineEnds("t\na\n"));
 }
 
@@ -104,7 +103,7 @@ TEST(hostileTree, includesOfOneTemplateAreBounded) {
     }
     dir.write("15", "line\n");
     dir.write("t.pre", ">>include 0\n");
-    const std::string errors = processFile(dir.at("t.pre"));
+    const std::string errors = walkTree(dir);
     EXPECT_EQ(dir.read("t"), withNativeLineEnds(repeated("line\n", includeGuard::includeLimit)));
     const std::size_t refused =
         occurrences(errors, " would pass 10000 includes in one template; directive ignored\n");
@@ -119,7 +118,7 @@ TEST(hostileTree, keywordDirectivesStopAtTheTableBound) {
         text += ">>K" + std::to_string(i) + "=$X\n";
     }
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     const std::string errors = expandText(iter, "t.pre", text).errors;
     const int first = 71 - static_cast<int>(occurrences(errors, "\n"));
     std::string expected;

@@ -34,8 +34,8 @@ TEST(StrictExpansion, ReportsEachParenthesizedTokenLeftAsWritten) {
         const subsTable table = tableOf({{"HOST", "alpha"}, {"x", "1"}});
         expandSettings settings;
         settings.strict = true;
-        testIter strict(table, settings);
-        testIter plain(table);
+        testExpansion strict(table, settings);
+        testExpansion plain(table);
         const expansionResult reported = expandText(strict, "t.pre", c.text);
         const expansionResult unreported = expandText(plain, "t.pre", c.text);
         EXPECT_EQ(reported.errors, c.errors) << c.text;
@@ -51,7 +51,7 @@ TEST(StrictExpansion, NamesTheFileAndLineOfEachMiss) {
     const subsTable table = tableOf({{"A", "v"}});
     expandSettings settings;
     settings.strict = true;
-    testIter iter(table, settings);
+    testExpansion iter(table, settings);
     const std::string longName(40, 'n');
     const std::string name = dir.at("t.pre");
     const expansionResult result = expandText(
@@ -77,8 +77,8 @@ TEST(StrictExpansion, WritesWhatTheUsualExpansionWrites) {
         expandSettings settings;
         settings.strict = true;
         settings.explain = true;
-        testIter strict(table, settings);
-        testIter plain(table);
+        testExpansion strict(table, settings);
+        testExpansion plain(table);
         const expansionResult reported = expandText(strict, "t.pre", text);
         const expansionResult unreported = expandText(plain, "t.pre", text);
         EXPECT_EQ(reported.output, unreported.output);
@@ -90,7 +90,7 @@ TEST(ExplainedExpansion, ListsKeywordDirectivesWithFileAndLine) {
     const subsTable table = tableOf({{"HOST", "alpha"}});
     expandSettings settings;
     settings.explain = true;
-    testIter explained(table, settings);
+    testExpansion explained(table, settings);
     const expansionResult result =
         expandText(explained, "dir/t.pre", "text\n>>url=http://$HOST/\n\n>>tab=a\tb\n>>bad\n");
     EXPECT_EQ(explained.record.takeOutput(),

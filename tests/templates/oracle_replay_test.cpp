@@ -70,7 +70,7 @@ TEST(oracleReplay, fastPathsAgreeWithTheSlowExpansion) {
     int comparedWithSlow = 0;
     for (const namedInput& input : inputs) {
         SCOPED_TRACE(input.name);
-        testIter wholeIter(table);
+        testExpansion wholeIter(table);
         const expansionResult whole = expandText(wholeIter, dir.at("template.pre"), input.text);
         subsTable slowTable = table;
         if (const std::optional<std::string> expected =
@@ -81,7 +81,7 @@ TEST(oracleReplay, fastPathsAgreeWithTheSlowExpansion) {
         expansionOptions options;
         for (const std::size_t readSize : {1, 2, 3, 16, 17, 63, 64, 65, 4099}) {
             options.readSize = readSize;
-            testIter iter(table);
+            testExpansion iter(table);
             const expansionResult result =
                 expandText(iter, dir.at("template.pre"), input.text, options);
             EXPECT_TRUE(result.output == whole.output) << "in reads of " << readSize;
@@ -91,7 +91,7 @@ TEST(oracleReplay, fastPathsAgreeWithTheSlowExpansion) {
         // Explained, the lines are taken one at a time.
         expandSettings oneByOne;
         oneByOne.explain = true;
-        testIter observed(table, oneByOne);
+        testExpansion observed(table, oneByOne);
         options.readSize = 7;
         const expansionResult lineByLine =
             expandText(observed, dir.at("template.pre"), input.text, options);

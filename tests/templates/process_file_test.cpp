@@ -12,13 +12,25 @@
 
 namespace {
 
-// Runs processFile on every path and returns what it wrote to std::cerr.
-std::string processFiles(testIter& iter, const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        EXPECT_TRUE(iter.processFile(path, 0));
+// Walks each directory in turn, as a run walks its tree, and returns what
+// went to std::cerr.
+std::string walkEach(testIter& iter, const std::vector<std::string>& directories) {
+    for (const std::string& directory : directories) {
+        EXPECT_TRUE(iter.walk(directory, 0));
     }
     return iter.errors();
 }
+
+// Each template goes between the listing that names it and its opening.
+struct vanishingTemplates : testIter {
+    using testIter::testIter;
+    bool processFile(const std::string& path, int depth) override {
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".pre") == 0) {
+            std::filesystem::remove(path);
+        }
+        return testIter::processFile(path, depth);
+    }
+};
 
 struct namingCase {
     std::string templateName;
@@ -32,7 +44,7 @@ TEST_P(templateNames, endInDotPreWithThatCase) {
     dir.write("d/" + GetParam().templateName, "x\n");
     const subsTable table;
     testIter iter(table);
-    EXPECT_EQ(processFiles(iter, {dir.at("d/" + GetParam().templateName)}), "");
+    EXPECT_EQ(walkEach(iter, {dir.at("d")}), "");
     std::size_t filesAfter = 0;
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator(dir.path() / "d")) {
@@ -53,85 +65,89 @@ INSTANTIATE_TEST_SUITE_P(files, templateNames,
 
 TEST(processFile, replacesAnEarlierOutputWhole) {
     scratchDir dir;
-    dir.write("empty.pre", "");
-    dir.write("empty", "old");
-    dir.write("short.pre", "$A");
-    dir.write("short", "an earlier, longer output\n");
+    dir.write("d/empty.pre", "");
+    dir.write("d/empty", "old");
+    dir.write("d/short.pre", "$A");
+    dir.write("d/short", "an earlier, longer output\n");
     const subsTable table = tableOf({{"A", "v"}});
     testIter iter(table);
-    EXPECT_EQ(processFiles(iter, {dir.at("empty.pre"), dir.at("short.pre")}), "");
-    EXPECT_EQ(dir.read("empty"), "");
-    EXPECT_EQ(dir.read("short"), std::string("v") + nativeLineEnd());
+    EXPECT_EQ(walkEach(iter, {dir.at("d")}), "");
+    EXPECT_EQ(dir.read("d/empty"), "");
+    EXPECT_EQ(dir.read("d/short"), std::string("v") + nativeLineEnd());
 }
 
 TEST(processFile, reportsFilesThatCannotBeOpened) {
     scratchDir dir;
-    dir.write("kept", "earlier output\n");
+    dir.write("k/kept", "earlier output\n");
+    dir.write("k/kept.pre", "x\n");
     dir.write("d/.pre", "x\n");
-    dir.write("blocked.pre", "x\n");
-    dir.makeDirectory("blocked");
+    dir.write("b/blocked.pre", "x\n");
+    dir.makeDirectory("b/blocked");
     const subsTable table;
+    vanishingTemplates vanishing(table);
     testIter iter(table);
-    EXPECT_EQ(processFiles(iter, {dir.at("kept.pre"), dir.at("d/.pre"), dir.at("blocked.pre")}),
-              "Cannot open " + quoted(dir.at("kept.pre")) + " for input\n" + "Cannot open " +
+    EXPECT_EQ(walkEach(vanishing, {dir.at("k")}) + walkEach(iter, {dir.at("d"), dir.at("b")}),
+              "Cannot open " + quoted(dir.at("k/kept.pre")) + " for input\n" + "Cannot open " +
                   quoted(dir.at("d/")) + " for output\n" + "Cannot open " +
-                  quoted(dir.at("blocked")) + " for output\n");
-    EXPECT_EQ(dir.read("kept"), "earlier output\n") << "a missing template leaves its output";
+                  quoted(dir.at("b/blocked")) + " for output\n");
+    EXPECT_EQ(dir.read("k/kept"), "earlier output\n") << "a missing template leaves its output";
 }
 
 TEST(processFile, keywordDirectivesHoldForLaterTemplates) {
     scratchDir dir;
-    dir.write("a.pre", "$K\n");
-    dir.write("b.pre", ">>K=set\n");
-    dir.write("c.pre", "$K\n");
+    // One directory each, walked in turn: the order of a listing is the
+    // platform's.
+    dir.write("1/a.pre", "$K\n");
+    dir.write("2/b.pre", ">>K=set\n");
+    dir.write("3/c.pre", "$K\n");
     const subsTable table = tableOf({{"K", "run"}});
     testIter iter(table);
-    processFiles(iter, {dir.at("a.pre"), dir.at("b.pre"), dir.at("c.pre")});
-    EXPECT_EQ(dir.read("a"), std::string("run") + nativeLineEnd());
-    EXPECT_EQ(dir.read("b"), "");
-    EXPECT_EQ(dir.read("c"), std::string("set") + nativeLineEnd());
+    walkEach(iter, {dir.at("1"), dir.at("2"), dir.at("3")});
+    EXPECT_EQ(dir.read("1/a"), std::string("run") + nativeLineEnd());
+    EXPECT_EQ(dir.read("2/b"), "");
+    EXPECT_EQ(dir.read("3/c"), std::string("set") + nativeLineEnd());
 }
 
 // A template written with CR LF gives the same bytes on every platform: the
 // directive's value carries no CR, and each text line ends in CR LF.
 TEST(processFile, crLfTemplatesGiveTheSameOutputEverywhere) {
     scratchDir dir;
-    dir.write("inc", "i $K\r\n");
-    dir.write("t.pre", ">>K=v\r\n$K|\r\n>>include inc\r\n");
+    dir.write("d/inc", "i $K\r\n");
+    dir.write("d/t.pre", ">>K=v\r\n$K|\r\n>>include inc\r\n");
     const subsTable table;
     testIter iter(table);
-    EXPECT_EQ(processFiles(iter, {dir.at("t.pre")}), "");
-    EXPECT_EQ(dir.read("t"), "v|\r\ni v\r\n");
+    EXPECT_EQ(walkEach(iter, {dir.at("d")}), "");
+    EXPECT_EQ(dir.read("d/t"), "v|\r\ni v\r\n");
 }
 
 // Lines longer than the reader's chunk, in the template and in an include.
 TEST(processFile, expandsLongLinesWhole) {
     const std::string middle(600000, 'm');
     scratchDir dir;
-    dir.write("inc", "$A" + middle + "$A\n");
-    dir.write("t.pre", middle + "$A\n>>include inc\n" + std::string(1023, 'x'));
+    dir.write("d/inc", "$A" + middle + "$A\n");
+    dir.write("d/t.pre", middle + "$A\n>>include inc\n" + std::string(1023, 'x'));
     const subsTable table = tableOf({{"A", "v"}});
     testIter iter(table);
-    EXPECT_EQ(processFiles(iter, {dir.at("t.pre")}), "");
+    EXPECT_EQ(walkEach(iter, {dir.at("d")}), "");
     const std::string end = nativeLineEnd();
-    EXPECT_EQ(dir.read("t"),
+    EXPECT_EQ(dir.read("d/t"),
               middle + "v" + end + "v" + middle + "v" + end + std::string(1023, 'x') + end);
 }
 
-TEST(processStream, reportsAReadErrorAsFailure) {
+TEST(expand, reportsAReadErrorAsFailure) {
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult result = expandText(iter, "t.pre", "a\nb", {std::string::npos, true});
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.output, "a\nb\n");
     EXPECT_EQ(result.errors, "read failed\n");
 }
 
-TEST(processStream, reportsAFailedOutputAsFailure) {
+TEST(expand, reportsAFailedOutputAsFailure) {
     scratchDir dir;
     dir.write("inc", "included text\n");
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult full = expandText(iter, "t.pre", "abc\n", {3, false});
     EXPECT_FALSE(full.succeeded);
     EXPECT_EQ(full.output, "abc");
@@ -145,15 +161,15 @@ TEST(processStream, reportsAFailedOutputAsFailure) {
 #ifndef _WIN32
 TEST(processFile, reportsAnOutputThatCannotBeWritten) {
     scratchDir dir;
-    dir.write("t.pre", std::string(1000, 'x') + "\n");
+    dir.write("d/t.pre", std::string(1000, 'x') + "\n");
     const subsTable table;
     testIter iter(table);
     std::string errors;
     {
         const fileSizeLimit full(100);
-        errors = processFiles(iter, {dir.at("t.pre")});
+        errors = walkEach(iter, {dir.at("d")});
     }
-    EXPECT_EQ(errors, "Failed to process " + quoted(dir.at("t.pre")) + " correctly\n");
+    EXPECT_EQ(errors, "Failed to process " + quoted(dir.at("d/t.pre")) + " correctly\n");
 }
 #endif
 

@@ -17,7 +17,7 @@ class tokens : public testing::TestWithParam<tokenCase> {};
 TEST_P(tokens, replaceKnownKeywordsOnly) {
     const tokenCase& c = GetParam();
     const subsTable table = tableOf(c.table);
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult result = expandText(iter, "t.pre", c.line + "\n");
     EXPECT_TRUE(result.succeeded);
     EXPECT_EQ(result.output, c.expected + "\n");
@@ -70,7 +70,7 @@ class lineShapes : public testing::TestWithParam<lineCase> {};
 
 TEST_P(lineShapes, endInExactlyOneLineFeed) {
     const subsTable table = tableOf({{"A", "v"}});
-    testIter iter(table);
+    testExpansion iter(table);
     const expansionResult result = expandText(iter, "t.pre", GetParam().input);
     EXPECT_TRUE(result.succeeded);
     EXPECT_EQ(result.output, GetParam().expected);
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(lineShapes, longLineWithoutTokensIsCopiedWhole) {
     const std::string line = filler(70000);
     const subsTable table;
-    testIter iter(table);
+    testExpansion iter(table);
     EXPECT_EQ(expandText(iter, "t.pre", line + "\n" + line).output, line + "\n" + line + "\n");
 }
 

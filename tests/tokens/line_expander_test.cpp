@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,20 +23,51 @@ TEST(expandValue, replacesTokensWithoutTouchingTheTable) {
     EXPECT_EQ(table.size(), 2u);
 }
 
-TEST(matchToken, givesTheValueAndTheEndOfTheToken) {
+TEST(expandValue, endsEachTokenWhereItsNameEnds) {
     const subsTable table = tableOf({{"AB", "1"}});
     lineExpander iter(table);
-    const std::string text = "$AB$(AB)x$(AB";
-    const char* next = nullptr;
-    const std::string* value = nullptr;
-    ASSERT_TRUE(iter.matchToken(text.data(), text.data() + text.size(), next, value));
-    EXPECT_EQ(next, text.data() + 3);
-    EXPECT_EQ(*value, "1");
-    ASSERT_TRUE(iter.matchToken(text.data() + 3, text.data() + text.size(), next, value));
-    EXPECT_EQ(next, text.data() + 8);
-    EXPECT_FALSE(iter.matchToken(text.data() + 9, text.data() + text.size(), next, value));
-    // The end of the searchable text cuts the name short: "A" is not a keyword.
-    EXPECT_FALSE(iter.matchToken(text.data(), text.data() + 2, next, value));
+    EXPECT_EQ(iter.expandValue("$AB$(AB)x$(AB"), "11x$(AB");
+    // The end of the text cuts the name short: "A" is not a keyword.
+    EXPECT_EQ(iter.expandValue("$A"), "$A");
+}
+
+struct recordedMisses : missObserver {
+    void unknownName(std::string_view name) override { names.emplace_back(name); }
+    std::vector<std::string> names;
+};
+
+struct valueMissCase {
+    std::string value;
+    std::string expanded;
+    std::vector<std::string> misses;
+};
+
+// A value's misses are found by the scan that expands it, as a text line's
+// are: a token replaced is not looked into again, one left as written is.
+TEST(expandValue, tellsTheObserverOfEachParenthesizedTokenLeftAsWritten) {
+    const std::string longName(40, 'n');
+    const valueMissCase cases[] = {
+        {"$(HOST) $(HOTS)", "h $(HOTS)", {"HOTS"}},
+        {"$(a$(HOST))", "$(ah)", {"a$(HOST"}},
+        {"$(x$(HOST))$(HOST)", "$(xh)h", {"x$(HOST"}},
+        {"$HOME $NOPE $5 $(open", "$HOME $NOPE $5 $(open", {}},
+        {"$()|$(\t)", "$()|$(\t)", {"", "\t"}},
+        {"$(" + longName + ")$(" + longName + ")x",
+         "$(" + longName + ")$(" + longName + ")x",
+         {longName, longName}},
+        {"$(HOSTHOSTHOSTHOSTHOST) $(HOST)", "$(HOSTHOSTHOSTHOSTHOST) h", {"HOSTHOSTHOSTHOSTHOST"}},
+    };
+    const subsTable table = tableOf({{"HOST", "h"}});
+    for (const valueMissCase& c : cases) {
+        lineExpander iter(table);
+        recordedMisses observer;
+        EXPECT_EQ(iter.expandedLength(c.value), c.expanded.size()) << c.value;
+        iter.observeMisses(&observer);
+        EXPECT_EQ(iter.expandedLength(c.value), c.expanded.size()) << c.value;
+        EXPECT_TRUE(observer.names.empty()) << "measuring tells nothing: " << c.value;
+        EXPECT_EQ(iter.expandValue(c.value), c.expanded);
+        EXPECT_EQ(observer.names, c.misses) << c.value;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/text_file.h"
+#include "outputs/output_mode.h"
+#include "record/run_log.h"
+#include "table/subs_table.h"
+#include "templates/include_guard.h"
+#include "templates/table_budget.h"
+#include "tokens/line_expander.h"
+
+// What a run asks of the expansion beyond writing the outputs.
+struct expandSettings {
+    // Each $(name) token left as written is reported with its file and line.
+    bool strict = false;
+    // Each keyword directive goes to the log's table with its file and line.
+    bool explain = false;
+    // A template that drew any message keeps its old output.
+    bool keepOldOutputOnMessages = false;
+};
+
+// Expands templates one after another: text lines go through the expander,
+// keyword directives set keywords in a copy of the run's table, which hold
+// for every template expanded after, and include directives expand the
+// files they name in place.
+class templateExpansion : private missObserver {
+public:
+    // The table, log and output mode must outlive the object; the table is
+    // never changed through it. Includes are read where the output mode
+    // says their text is.
+    templateExpansion(const subsTable& table, runLog& log, const outputMode& outputs,
+                      const expandSettings& settings);
+    templateExpansion(const templateExpansion&) = delete;
+    templateExpansion& operator=(const templateExpansion&) = delete;
+
+    // Expands in, the template called path, into output's text and flushes
+    // it; false when the text is incomplete. Includes are joined to the
+    // template's directory.
+    bool expand(const std::string& path, textInput& in, pendingOutput& output);
+
+    // A keyword directive whose tokens would make its value longer than this
+    // is refused: a few lines that each double a value would otherwise take
+    // all memory. A value no longer than its directive's own text always fits.
+    static constexpr std::size_t keywordValueLimit = std::size_t{1} << 20;
+    // A directive line longer than this after its ">>" is passed over whole:
+    // room for a value as long as a keyword's may be and a keyword of 4 KiB,
+    // so that a line of any length is read in bounded memory.
+    static constexpr std::size_t directiveLineLimit = keywordValueLimit + 4096;
+
+private:
+    const subsTable& currentSubs() const { return localSubs ? *localSubs : *globalSubs; }
+    // The private table, copied from the run's table on first use.
+    subsTable& ownSubs();
+    // Expands in, the file called name, into out.
+    bool expandFile(const std::string& name, textInput& in, textOutput& out);
+    // False after a read error, a failed output or a failed include.
+    bool expandLines(textInput& in, textOutput& out);
+    bool carryOutDirective(std::string_view directive, textOutput& out);
+    void setKeyword(std::string_view keyword, std::string_view value);
+    bool include(std::string_view name, textOutput& out);
+    // Only --strict's misses need text lines whole; the line numbers of
+    // directives are counted as the text streams past.
+    bool linesOneByOne() const { return expander.observing(); }
+    // Where the line being carried out or expanded lies.
+    messagePlace here() const;
+    void unknownName(std::string_view name) override;
+    // " in "file" line N", and the template that included the file.
+    std::string whereText() const;
+    // That text under --strict, else none.
+    std::string strictPlace() const;
+    void lineMessage(std::string text);
+    void reportRefusedInclude(const std::string& include, includeGuard::verdict verdict);
+
+    const subsTable* globalSubs;
+    std::unique_ptr<subsTable> localSubs;
+    runLog& log;
+    const outputMode& outputs;
+    expandSettings settings;
+    // Lines read whole, at every include depth: a line is done with before
+    // an include it holds is expanded.
+    std::vector<char> lineBuffer;
+    std::vector<std::string> filenames;
+    // One read buffer per include depth: an including file's unread data must
+    // survive its includes. A deque keeps the buffers in place as it grows.
+    std::deque<std::vector<char>> includeBuffers;
+    // Looks names up in the current table.
+    lineExpander expander;
+    includeGuard guard;
+    tableBudget tableRoom;
+    // The line being read in the file on top of filenames; 0 where lines are
+    // not counted.
+    std::uint64_t lineNumber = 0;
+};
