@@ -6,7 +6,7 @@
 
 #include "io/directory.h"
 #include "io/file_identity.h"
-#include "record/run_log.h"
+#include "messages/message_log.h"
 
 // A depth-first walk over a directory tree that hands every directory to
 // enterDirectory and every other entry to processFile. Names made only of
@@ -16,7 +16,7 @@
 // link is entered only when it leads to a directory inside the tree.
 class dirIterator {
 public:
-    dirIterator(bool fullPaths, runLog& log) : fullPaths(fullPaths), log(log) {}
+    dirIterator(bool fullPaths, messageLog& log) : fullPaths(fullPaths), log(log) {}
     dirIterator(const dirIterator&) = delete;
     dirIterator& operator=(const dirIterator&) = delete;
     virtual ~dirIterator() = default;
@@ -42,7 +42,7 @@ protected:
     const directory* directoryListed() const { return walking.empty() ? nullptr : walking.back(); }
 
     bool fullPaths;
-    runLog& log;
+    messageLog& log;
     // A starting directory that cannot be listed is named too; by default
     // it stays quiet.
     bool startFailuresReported = false;

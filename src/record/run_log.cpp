@@ -1,11 +1,6 @@
 #include "record/run_log.h"
 
 #include "events/shown_text.h"
-#include "events/text.h"
-
-std::string placeText(const messagePlace& place) {
-    return " in " + quoted(place.file) + " line " + std::to_string(place.line);
-}
 
 const char* verdictWord(outputVerdict verdict) {
     switch (verdict) {
@@ -32,11 +27,10 @@ runLog::templateRecord* runLog::current() {
     return inTemplate && config.keepRecords ? &templateRecords.back() : nullptr;
 }
 
-void runLog::message(const std::string& text, messagePlace place) {
+void runLog::writeMessage(const std::string& text, messagePlace place) {
     // Each message flushes: it must reach a terminal or log before the work
     // that follows it, even if the run is then killed.
     errors << text << std::endl;
-    ++messagesWritten;
     if (!config.keepRecords) {
         return;
     }
@@ -67,7 +61,7 @@ void runLog::beginTemplate(const std::string& templatePath, const std::string& o
     inTemplate = true;
     currentOutput = outputPath;
     currentVerdict.reset();
-    messagesBeforeTemplate = messagesWritten;
+    messagesBeforeTemplate = messageCount();
     if (config.keepRecords) {
         templateRecords.push_back({templatePath, outputPath, std::nullopt, {}, {}});
     }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "messages/message_log.h"
 
 // What a run did to one output, or would do under --check.
 enum class outputVerdict { created, changed, unchanged, refused, failed };
@@ -14,20 +15,11 @@ enum class outputVerdict { created, changed, unchanged, refused, failed };
 // "created", "changed", ...
 const char* verdictWord(outputVerdict verdict);
 
-// Where in the input a message points; an empty file for none, line 0 for no line.
-struct messagePlace {
-    std::string file;
-    std::uint64_t line = 0;
-};
-
-// " in "file" line N", as messages that point into the input say it.
-std::string placeText(const messagePlace& place);
-
 // The run's record: every message, verdict and table source passes through
 // it. It writes the console lines (messages on standard error, reports on
 // standard output), counts the messages, and, when asked to keep records,
 // holds everything for a report after the run.
-class runLog {
+class runLog : public messageLog {
 public:
     struct loggedMessage {
         std::string text;  // as printed, without the last line end
@@ -58,17 +50,12 @@ public:
 
     runLog(std::ostream& errors, std::ostream& output);
     runLog(std::ostream& errors, std::ostream& output, const settings& chosen);
-    runLog(const runLog&) = delete;
-    runLog& operator=(const runLog&) = delete;
 
     // Settings chosen once the command line is read, before the run.
     void choose(const settings& chosen) { config = chosen; }
 
-    // A message on standard error; it counts towards the exit status. A
-    // message of several lines counts once.
-    void message(const std::string& text, messagePlace place = {});
     // A line on standard error that is no message: it does not count.
-    void note(const std::string& text);
+    void note(const std::string& text) override;
     // Text for standard output as it is (help, explanations), unless held.
     void output(std::string_view text);
     // The report made at the end, on standard output whatever is held.
@@ -88,9 +75,8 @@ public:
     void tableSource(const std::string& keyword, const std::string& value,
                      const std::string& source, messagePlace place = {});
 
-    std::size_t messageCount() const { return messagesWritten; }
     // Messages since the current template began.
-    std::size_t templateMessageCount() const { return messagesWritten - messagesBeforeTemplate; }
+    std::size_t templateMessageCount() const { return messageCount() - messagesBeforeTemplate; }
     // Some output was, or would be, created or changed.
     bool anyChange() const { return changes > 0; }
 
@@ -100,12 +86,13 @@ public:
     const std::vector<tableEntry>& table() const { return tableEntries; }
 
 private:
+    // A message on standard error.
+    void writeMessage(const std::string& text, messagePlace place) override;
     templateRecord* current();
 
     std::ostream& errors;
     std::ostream& standardOutput;
     settings config;
-    std::size_t messagesWritten = 0;
     std::size_t messagesBeforeTemplate = 0;
     std::size_t changes = 0;
     bool inTemplate = false;
