@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "driver/event_notes.h"
 #include "driver/exit_status.h"
 #include "driver/run.h"
-#include "driver/verbose_reports.h"
 #include "record/console_log.h"
 #include "record/json_log.h"
 
@@ -19,10 +19,6 @@ int runAndJudge(const std::string& programName, const commandLine& parsed, runLo
             log.message("Option --env= needs a prefix, as in --env=APP_");
             return exitStatus::misused;
         }
-    }
-    std::unique_ptr<verboseReports> reports;
-    if (tools.verbose) {
-        reports = std::make_unique<verboseReports>(log);
     }
     bool valuesTaken = true;
     if (parsed.positional.size() >= 2) {
@@ -40,10 +36,13 @@ int runAndJudge(const std::string& programName, const commandLine& parsed, runLo
 std::unique_ptr<runLog> chosenRecord(const toolOptions& tools, std::ostream& errors,
                                      std::ostream& output) {
     if (tools.json) {
-        return std::make_unique<jsonLog>(errors, output);
+        jsonLog::settings settings;
+        settings.showEvents = tools.verbose;
+        return std::make_unique<jsonLog>(errors, output, settings);
     }
     consoleLog::settings settings;
     settings.showVerdicts = tools.previews() || tools.verbose;
+    settings.showEvents = tools.verbose;
     return std::make_unique<consoleLog>(errors, output, settings);
 }
 
@@ -52,6 +51,7 @@ std::unique_ptr<runLog> chosenRecord(const toolOptions& tools, std::ostream& err
 int runWithToolOptions(const std::string& programName, const commandLine& parsed,
                        std::ostream& errors, std::ostream& output) {
     const std::unique_ptr<runLog> log = chosenRecord(parsed.tools, errors, output);
+    const eventNotes events(*log);
     const int status = runAndJudge(programName, parsed, *log);
     log->runEnded(status);
     return status;

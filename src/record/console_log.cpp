@@ -18,6 +18,12 @@ void consoleLog::note(const std::string& text) {
     errors << text << std::endl;
 }
 
+void consoleLog::event(const std::string& text) {
+    if (config.showEvents) {
+        note(text);
+    }
+}
+
 void consoleLog::output(std::string_view text) {
     standardOutput << text;
     standardOutput.flush();

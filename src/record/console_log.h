@@ -14,12 +14,15 @@ public:
         // A created, changed or unchanged line on standard output for each
         // output settled.
         bool showVerdicts = false;
+        // Each event report as a note (--verbose); otherwise they are silent.
+        bool showEvents = false;
     };
 
     consoleLog(std::ostream& errors, std::ostream& output);
     consoleLog(std::ostream& errors, std::ostream& output, const settings& chosen);
 
     void note(const std::string& text) override;
+    void event(const std::string& text) override;
     void output(std::string_view text) override;
     void diff(std::string_view text) override;
     void tableSource(const std::string& keyword, const std::string& value,

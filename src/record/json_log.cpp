@@ -2,8 +2,8 @@
 
 #include "record/json_report.h"
 
-jsonLog::jsonLog(std::ostream& errors, std::ostream& output)
-    : errors(errors), standardOutput(output) {}
+jsonLog::jsonLog(std::ostream& errors, std::ostream& output, const settings& chosen)
+    : errors(errors), standardOutput(output), config(chosen) {}
 
 void jsonLog::writeMessage(const std::string& text, messagePlace place) {
     // Flushed as on the console: a killed run still leaves its messages.
@@ -14,6 +14,13 @@ void jsonLog::writeMessage(const std::string& text, messagePlace place) {
 
 void jsonLog::note(const std::string& text) {
     errors << text << std::endl;
+}
+
+void jsonLog::event(const std::string& text) {
+    if (config.showEvents) {
+        errors << text << std::endl;
+    }
+    records.notes.push_back(text);
 }
 
 void jsonLog::output(std::string_view) {}

@@ -113,6 +113,15 @@ std::string of(const runRecords& records, int exitStatus) {
     }
     report["templates"] = std::move(templates);
     report["messages"] = messagesOf(records.messages);
+    if (!records.notes.empty()) {
+        json notes = json::array();
+        for (const std::string& note : records.notes) {
+            json entry = json::object();
+            putText(entry, "text", note);
+            notes.push_back(std::move(entry));
+        }
+        report["notes"] = std::move(notes);
+    }
     if (!records.table.empty()) {
         json table = json::array();
         for (const auto& row : records.table) {

@@ -8,12 +8,15 @@
 #include "messages/message_log.h"
 #include "record/output_verdict.h"
 
-// The run's record: every message, note, verdict and table source passes
-// through it to one of its two ends, chosen once before the run: the
+// The run's record: every message, note, event report, verdict and table
+// source passes through it to one of its two ends, chosen once before the run: the
 // console (consoleLog) or one JSON document at the end (jsonLog). What the
 // exit status depends on is counted here, alike for both.
 class runLog : public messageLog {
 public:
+    // An event report as printed (a network failure, for one): a note that
+    // the console shows only when asked to.
+    virtual void event(const std::string& text) = 0;
     // Text for standard output as it is (help, explanations).
     virtual void output(std::string_view text) = 0;
 

@@ -31,4 +31,6 @@ struct runRecords {
     // Messages tied to no template.
     std::vector<loggedMessage> messages;
     std::vector<tableEntry> table;
+    // Event reports, which are no messages.
+    std::vector<std::string> notes;
 };

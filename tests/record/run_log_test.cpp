@@ -198,7 +198,7 @@ TEST(RunLog, EachEndGivesItsOwnOutputOfOneRun) {
          ""},
         {"json",
          [](std::ostream& errors, std::ostream& output) {
-             return std::make_unique<jsonLog>(errors, output);
+             return std::make_unique<jsonLog>(errors, output, jsonLog::settings{});
          },
          "", runDocument},
     };
@@ -216,6 +216,70 @@ TEST(RunLog, EachEndGivesItsOwnOutputOfOneRun) {
         EXPECT_EQ(log->messageCount(), 6u) << c.end;
         EXPECT_TRUE(log->anyChange()) << c.end;
         EXPECT_EQ(templateMessages, std::vector<std::size_t>({1, 0, 1, 0, 1, 1, 0})) << c.end;
+    }
+}
+
+const char* const noteDocument = R"json({
+  "format": 1,
+  "exitStatus": 0,
+  "templates": [],
+  "messages": [],
+  "notes": [
+    {
+      "text": "Failure: networking/Time-out expired \"lookup\" | ctx�",
+      "textBase64": "RmFpbHVyZTogbmV0d29ya2luZy9UaW1lLW91dCBleHBpcmVkICJsb29rdXAiIHwgY3R4/w=="
+    }
+  ]
+}
+)json";
+
+// Notes and event reports are no messages. The console shows event reports
+// only when asked to; the JSON end keeps each as a note, its bytes and all,
+// but not the other notes, which the document leaves out.
+TEST(RunLog, NotesAndEventReportsDoNotCount) {
+    const std::string wait = "Waiting for another run over \"tree\" to finish\n";
+    const std::string event = "Failure: networking/Time-out expired \"lookup\" | ctx\xff";
+    const struct {
+        const char* end;
+        makeEnd make;
+        std::string errors;
+        std::string output;
+    } cases[] = {
+        {"console",
+         [](std::ostream& errors, std::ostream& output) {
+             return std::make_unique<consoleLog>(errors, output);
+         },
+         wait, ""},
+        {"console showing events",
+         [](std::ostream& errors, std::ostream& output) {
+             consoleLog::settings settings;
+             settings.showEvents = true;
+             return std::make_unique<consoleLog>(errors, output, settings);
+         },
+         wait + event + "\n", ""},
+        {"json",
+         [](std::ostream& errors, std::ostream& output) {
+             return std::make_unique<jsonLog>(errors, output, jsonLog::settings{});
+         },
+         wait, noteDocument},
+        {"json showing events",
+         [](std::ostream& errors, std::ostream& output) {
+             jsonLog::settings settings;
+             settings.showEvents = true;
+             return std::make_unique<jsonLog>(errors, output, settings);
+         },
+         wait + event + "\n", noteDocument},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream errors;
+        std::ostringstream output;
+        const std::unique_ptr<runLog> log = c.make(errors, output);
+        log->note("Waiting for another run over \"tree\" to finish");
+        log->event(event);
+        log->runEnded(0);
+        EXPECT_EQ(errors.str(), c.errors) << c.end;
+        EXPECT_EQ(output.str(), c.output) << c.end;
+        EXPECT_EQ(log->messageCount(), 0u) << c.end;
     }
 }
 
