@@ -1,5 +1,7 @@
 #include "record/json_log.h"
 
+#include <utility>
+
 #include "record/json_report.h"
 
 jsonLog::jsonLog(std::ostream& errors, std::ostream& output, const settings& chosen)
@@ -12,6 +14,7 @@ void jsonLog::writeMessage(const std::string& text, messagePlace place) {
     messages.push_back({text, std::move(place)});
 }
 
+// The document leaves out the other notes (the wait for the tree's lock).
 void jsonLog::note(const std::string& text) {
     errors << text << std::endl;
 }

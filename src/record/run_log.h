@@ -9,9 +9,9 @@
 #include "record/output_verdict.h"
 
 // The run's record: every message, note, event report, verdict and table
-// source passes through it to one of its two ends, chosen once before the run: the
-// console (consoleLog) or one JSON document at the end (jsonLog). What the
-// exit status depends on is counted here, alike for both.
+// source passes through it to one of its two ends, chosen once before the
+// run: the console (consoleLog) or one JSON document at the end (jsonLog).
+// What the exit status depends on is counted here, alike for both.
 class runLog : public messageLog {
 public:
     // An event report as printed (a network failure, for one): a note that
