@@ -13,9 +13,9 @@ namespace {
 
 // The calls a run makes of its record: messages inside and outside
 // templates, every verdict, a failure after a verdict and a verdict after
-// one, a template left
-// without one, table sources, a diff, and names that are not UTF-8 or hold
-// a line feed. Keeps each template's message count as it ends.
+// one, a template left without one, table sources, a diff, and names that
+// are not UTF-8 or hold a line feed. Keeps each template's message count as
+// it ends.
 void playRun(runLog& log, std::vector<std::size_t>& templateMessages) {
     const auto endTemplate = [&] {
         templateMessages.push_back(log.templateMessageCount());
@@ -193,8 +193,10 @@ TEST(RunLog, EachEndGivesItsOwnOutputOfOneRun) {
              return std::make_unique<consoleLog>(errors, output, settings);
          },
          std::string(tableAndText) + "changed tree/a\n" + runDiff +
-             "unchanged tree/b\ncreated tree/c\xff\ncreated \"tree/new\\nline\"\nchanged "
-             "tree/gone\n",
+             "unchanged tree/b\n"
+             "created tree/c\xff\n"
+             "created \"tree/new\\nline\"\n"
+             "changed tree/gone\n",
          ""},
         {"json",
          [](std::ostream& errors, std::ostream& output) {
