@@ -56,7 +56,7 @@ std::string dottedQuad(const socketAddress& address) {
     return quad;
 }
 
-void addBuiltIns(subsTable& table, const std::string& canonicalKeyword, runLog& log) {
+void addBuiltIns(subsTable& table, const std::string& canonicalKeyword, messageLog& log) {
     machineFacts facts;
     facts.adapters = adapterList();
     facts.currentDirectoryKnown = currentDirectory(facts.currentDirectory);
@@ -64,7 +64,7 @@ void addBuiltIns(subsTable& table, const std::string& canonicalKeyword, runLog& 
 }
 
 void addBuiltIns(subsTable& table, const std::string& canonicalKeyword, const machineFacts& facts,
-                 runLog& log) {
+                 messageLog& log) {
     const std::string name = table.valueOrEmpty("FQDN");
     const std::size_t dot = name.find('.');
     if (dot == std::string::npos) {

@@ -6,7 +6,7 @@
 
 #include "io/directory.h"
 #include "io/file_identity.h"
-#include "record/run_log.h"
+#include "messages/message_log.h"
 
 // A depth-first walk over a directory tree that hands every directory to
 // enterDirectory and every other entry to processFile, by its path: the
@@ -17,7 +17,7 @@
 // a link is entered only when it leads to a directory inside the tree.
 class dirIterator {
 public:
-    explicit dirIterator(runLog& log) : log(log) {}
+    explicit dirIterator(messageLog& log) : log(log) {}
     dirIterator(const dirIterator&) = delete;
     dirIterator& operator=(const dirIterator&) = delete;
     virtual ~dirIterator() = default;
@@ -42,7 +42,7 @@ protected:
     // outside a walk.
     const directory* directoryListed() const { return walking.empty() ? nullptr : walking.back(); }
 
-    runLog& log;
+    messageLog& log;
     // A starting directory that cannot be listed is named too; by default
     // it stays quiet.
     bool startFailuresReported = false;

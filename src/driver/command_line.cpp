@@ -4,6 +4,7 @@
 #include "driver/run.h"
 #include "driver/tool_run.h"
 #include "events/text.h"
+#include "record/console_log.h"
 
 parseOutcome parseArguments(int argc, const char* const* argv, commandLine& parsed, runLog& log) {
     // A mistyped tool option could turn a dry run into a real one: nothing
@@ -47,7 +48,9 @@ void printUsage(runLog& log, const std::string& programName) {
 
 int fillwrightMain(int argc, const char* const* argv, std::ostream& errors, std::ostream& output) {
     const std::string programName = (argc > 0 && argv[0] != nullptr) ? argv[0] : "";
-    runLog log(errors, output);
+    // The command line's own messages, help and a run without tool options
+    // go to the console; a run with them chooses its record.
+    consoleLog log(errors, output);
     commandLine parsed;
     if (argc <= 2) {
         // A lone argument draws the usage text, unless it is a tool option.
@@ -71,8 +74,16 @@ int fillwrightMain(int argc, const char* const* argv, std::ostream& errors, std:
                 break;
         }
     }
+    if (parsed.tools.help) {
+        log.output(helpText(programName));
+        return exitStatus::succeeded;
+    }
+    if (parsed.tools.version) {
+        log.output("fillwright " FILLWRIGHT_VERSION "\n");
+        return exitStatus::succeeded;
+    }
     if (parsed.tools.any()) {
-        return runWithToolOptions(programName, parsed, log);
+        return runWithToolOptions(programName, parsed, errors, output);
     }
     if (parsed.positional.size() >= 2) {
         run(parsed.positional, parsed.options, parsed.tools, log);

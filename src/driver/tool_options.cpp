@@ -55,8 +55,8 @@ std::vector<toolOptionSpec> makeTable() {
         {"verbose", nullptr, [](toolOptions& t, const std::string&) { t.verbose = true; },
          "a created, changed or unchanged line for each output on standard\n"
          "output, as --check gives; and every event report (network\n"
-         "failures among them, silent otherwise) on standard error, which\n"
-         "does not count as a message."},
+         "failures among them, silent otherwise but for --json's notes) on\n"
+         "standard error, which does not count as a message."},
         {"atomic", nullptr, [](toolOptions& t, const std::string&) { t.atomic = true; },
          "writes each output to a temporary file beside it, renamed over\n"
          "the old one only when complete. Not for single files bind-mounted\n"
@@ -69,7 +69,8 @@ std::vector<toolOptionSpec> makeTable() {
         {"json", nullptr, [](toolOptions& t, const std::string&) { t.json = true; },
          "one JSON document on standard output at the end, and nothing\n"
          "else there: each template with its output, verdict and messages,\n"
-         "the other messages, the table with --explain, the exit status."},
+         "the other messages, event reports (network failures among them)\n"
+         "as notes, the table with --explain, the exit status."},
         {"help", nullptr, [](toolOptions& t, const std::string&) { t.help = true; }, "this text."},
         {"version", nullptr, [](toolOptions& t, const std::string&) { t.version = true; },
          "the program's name and version."},

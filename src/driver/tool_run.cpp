@@ -2,14 +2,15 @@
 
 #include <memory>
 
+#include "driver/event_notes.h"
 #include "driver/exit_status.h"
 #include "driver/run.h"
-#include "driver/verbose_reports.h"
-#include "record/json_report.h"
+#include "record/console_log.h"
+#include "record/json_log.h"
 
 namespace {
 
-// The run's work and its status, once the settings are chosen.
+// The run's work and its status, once its record is chosen.
 int runAndJudge(const std::string& programName, const commandLine& parsed, runLog& log) {
     const toolOptions& tools = parsed.tools;
     for (const std::string& prefix : tools.environmentPrefixes) {
@@ -18,10 +19,6 @@ int runAndJudge(const std::string& programName, const commandLine& parsed, runLo
             log.message("Option --env= needs a prefix, as in --env=APP_");
             return exitStatus::misused;
         }
-    }
-    std::unique_ptr<verboseReports> reports;
-    if (tools.verbose) {
-        reports = std::make_unique<verboseReports>(log);
     }
     bool valuesTaken = true;
     if (parsed.positional.size() >= 2) {
@@ -35,26 +32,27 @@ int runAndJudge(const std::string& programName, const commandLine& parsed, runLo
     return tools.previews() && log.anyChange() ? exitStatus::wouldChange : exitStatus::succeeded;
 }
 
+// The record of the run, chosen once from its tool options.
+std::unique_ptr<runLog> chosenRecord(const toolOptions& tools, std::ostream& errors,
+                                     std::ostream& output) {
+    if (tools.json) {
+        jsonLog::settings settings;
+        settings.showEvents = tools.verbose;
+        return std::make_unique<jsonLog>(errors, output, settings);
+    }
+    consoleLog::settings settings;
+    settings.showVerdicts = tools.previews() || tools.verbose;
+    settings.showEvents = tools.verbose;
+    return std::make_unique<consoleLog>(errors, output, settings);
+}
+
 }  // namespace
 
-int runWithToolOptions(const std::string& programName, const commandLine& parsed, runLog& log) {
-    const toolOptions& tools = parsed.tools;
-    if (tools.help) {
-        log.output(helpText(programName));
-        return exitStatus::succeeded;
-    }
-    if (tools.version) {
-        log.output("fillwright " FILLWRIGHT_VERSION "\n");
-        return exitStatus::succeeded;
-    }
-    runLog::settings settings;
-    settings.showVerdicts = tools.previews() || tools.verbose;
-    settings.holdOutput = tools.json;
-    settings.keepRecords = tools.json;
-    log.choose(settings);
-    const int status = runAndJudge(programName, parsed, log);
-    if (tools.json) {
-        log.report(jsonReport::of(log, status));
-    }
+int runWithToolOptions(const std::string& programName, const commandLine& parsed,
+                       std::ostream& errors, std::ostream& output) {
+    const std::unique_ptr<runLog> log = chosenRecord(parsed.tools, errors, output);
+    const eventNotes events(*log);
+    const int status = runAndJudge(programName, parsed, *log);
+    log->runEnded(status);
     return status;
 }

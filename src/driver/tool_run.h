@@ -1,12 +1,14 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "driver/command_line.h"
-#include "record/run_log.h"
 
-// main's work once a tool option was given: the exit status.
-int runWithToolOptions(const std::string& programName, const commandLine& parsed, runLog& log);
+// main's work once a tool option other than --help and --version was
+// given, its record written to the two streams: the exit status.
+int runWithToolOptions(const std::string& programName, const commandLine& parsed,
+                       std::ostream& errors, std::ostream& output);
 
 // The full help text of --help.
 std::string helpText(const std::string& programName);

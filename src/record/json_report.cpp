@@ -82,7 +82,7 @@ void putPlace(json& object, const messagePlace& place) {
     }
 }
 
-json messagesOf(const std::vector<runLog::loggedMessage>& messages) {
+json messagesOf(const std::vector<runRecords::loggedMessage>& messages) {
     json list = json::array();
     for (const auto& message : messages) {
         json entry = json::object();
@@ -95,12 +95,12 @@ json messagesOf(const std::vector<runLog::loggedMessage>& messages) {
 
 }  // namespace
 
-std::string of(const runLog& log, int exitStatus) {
+std::string of(const runRecords& records, int exitStatus) {
     json report = json::object();
     report["format"] = formatVersion;
     report["exitStatus"] = exitStatus;
     json templates = json::array();
-    for (const auto& record : log.templates()) {
+    for (const auto& record : records.templates) {
         json entry = json::object();
         putText(entry, "template", record.templatePath);
         putText(entry, "output", record.output);
@@ -112,10 +112,19 @@ std::string of(const runLog& log, int exitStatus) {
         templates.push_back(std::move(entry));
     }
     report["templates"] = std::move(templates);
-    report["messages"] = messagesOf(log.otherMessages());
-    if (!log.table().empty()) {
+    report["messages"] = messagesOf(records.messages);
+    if (!records.notes.empty()) {
+        json notes = json::array();
+        for (const std::string& note : records.notes) {
+            json entry = json::object();
+            putText(entry, "text", note);
+            notes.push_back(std::move(entry));
+        }
+        report["notes"] = std::move(notes);
+    }
+    if (!records.table.empty()) {
         json table = json::array();
-        for (const auto& row : log.table()) {
+        for (const auto& row : records.table) {
             json entry = json::object();
             putText(entry, "keyword", row.keyword);
             putText(entry, "value", row.value);

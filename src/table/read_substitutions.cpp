@@ -37,7 +37,7 @@ struct linePlace {
     bool named;
 };
 
-void reject(runLog& log, std::string_view line, bool shortened, const linePlace& where) {
+void reject(messageLog& log, std::string_view line, bool shortened, const linePlace& where) {
     log.message("substitutions file line " +
                     quoted(std::string(shortened ? line.substr(0, shownPart) : line)) +
                     (shortened ? "... rejected" : " rejected") +
@@ -46,7 +46,7 @@ void reject(runLog& log, std::string_view line, bool shortened, const linePlace&
 }
 
 // The keyword applied; empty when the line applies none.
-std::string_view applyLine(runLog& log, subsTable& table, std::string_view line,
+std::string_view applyLine(messageLog& log, subsTable& table, std::string_view line,
                            const linePlace& where) {
     if (line.empty() || line.front() == '#') {
         return {};
@@ -62,7 +62,7 @@ std::string_view applyLine(runLog& log, subsTable& table, std::string_view line,
 
 }  // namespace
 
-bool readSubstitutions(subsTable& table, const std::string& path, runLog& log,
+bool readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
                        const appliedLine& applied, bool namePlaces) {
     std::vector<char> buffer;
     // The administrator names this file, and may name a pipe such as /dev/stdin.

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "record/run_log.h"
+#include "messages/message_log.h"
 
 // The order of keywords: ASCII letters compare without regard to case;
 // differing bytes compare as signed 8-bit values after folding.
@@ -45,5 +45,5 @@ constexpr const char* standardInputName = "-";
 // for "-"); false, with nothing added and no message, when the file cannot
 // be opened. With namePlaces, a rejected line's message says which file and
 // line it is.
-bool readSubstitutions(subsTable& table, const std::string& path, runLog& log,
+bool readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
                        const appliedLine& applied = nullptr, bool namePlaces = false);

@@ -34,6 +34,7 @@ std::string nameIn(const std::string& path) {
 subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
                    const expandSettings& settings)
     : dirIterator(log),
+      runRecord(log),
       outputs(outputs),
       keepOldOutputOnMessages(settings.keepOldOutputOnMessages),
       expansion(table, log, outputs, settings) {
@@ -49,9 +50,9 @@ bool subsIter::processFile(const std::string& path, int /*depth*/) {
         return true;
     }
     const std::string outputPath = path.substr(0, path.size() - templateEnding.size());
-    log.beginTemplate(path, outputPath);
+    runRecord.beginTemplate(path, outputPath);
     expandTemplate(path, outputPath, in, name);
-    log.endTemplate();
+    runRecord.endTemplate();
     return true;
 }
 
@@ -63,8 +64,8 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     fileHandle file = readPath != path ? openPathForReading(readPath, readable::regularFiles)
                                        : in.openForReading(name, readable::regularFiles, true);
     if (!file.isOpen()) {
-        log.message("Cannot open " + quoted(path) + " for input");
-        log.verdict(outputVerdict::failed);
+        runRecord.message("Cannot open " + quoted(path) + " for input");
+        runRecord.verdict(outputVerdict::failed);
         return;
     }
     const std::optional<fileIdentity> templateIdentity = file.identity();
@@ -73,7 +74,7 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     const byteOrderMark mark = takeByteOrderMark(input);
     if (isUtf16(mark)) {
         reportUtf16(log, "Template", path);
-        log.verdict(outputVerdict::refused);
+        runRecord.verdict(outputVerdict::refused);
         return;
     }
     // Opened only now: a template that cannot be read leaves an earlier
@@ -89,16 +90,16 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         output->text().write(utf8ByteOrderMark);
     }
     const bool expanded = expansion.expand(path, input, *output);
-    if (expanded && keepOldOutputOnMessages && log.templateMessageCount() > 0) {
-        log.message("Not writing " + quoted(outputPath) + ": " + quoted(path) +
-                    " drew messages, so the old output stays as it was");
-        log.templateFailed();
+    if (expanded && keepOldOutputOnMessages && runRecord.templateMessageCount() > 0) {
+        runRecord.message("Not writing " + quoted(outputPath) + ": " + quoted(path) +
+                          " drew messages, so the old output stays as it was");
+        runRecord.templateFailed();
         output->discard();
         return;
     }
     if (!expanded || !output->commit()) {
-        log.message("Failed to process " + quoted(path) + " correctly");
-        log.templateFailed();
+        runRecord.message("Failed to process " + quoted(path) + " correctly");
+        runRecord.templateFailed();
         output->abandon();
     }
 }

@@ -27,6 +27,8 @@ private:
     void expandTemplate(const std::string& path, const std::string& outputPath, const directory& in,
                         const std::string& name);
 
+    // The walk's own log takes messages only; templates get verdicts too.
+    runLog& runRecord;
     outputMode& outputs;
     bool keepOldOutputOnMessages;
     // The read buffer of every template of the walk.

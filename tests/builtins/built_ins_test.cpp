@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "support/test_log.h"
+#include "support/test_messages.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ builtInsResult builtIns(const entries& supplied, const std::string& canonicalKey
     for (const auto& entry : supplied) {
         table.assign(entry.first, entry.second);
     }
-    testLog record;
+    testMessages record;
     addBuiltIns(table, canonicalKeyword, facts, record.log);
     builtInsResult result;
     result.messages = record.takeErrors();

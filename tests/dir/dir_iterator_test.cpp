@@ -9,14 +9,14 @@
 
 #include "support/repeated_text.h"
 #include "support/scratch_dir.h"
-#include "support/test_log.h"
+#include "support/test_messages.h"
 
 namespace {
 
 // Records every call as "file|dir <path> <depth>", sorted afterwards because
 // the platform's listing order is not defined; messages go to its own log.
 struct walkerLog {
-    testLog record;
+    testMessages record;
 };
 
 class recordingWalker : private walkerLog, public dirIterator {

@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
+#include "net/fake_net_system.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
@@ -178,6 +181,66 @@ TEST(Automation, ReportsSayWhatEachRunDid) {
         EXPECT_EQ(verdicts, c.verdicts) << label;
         // Standard error keeps its lines.
         EXPECT_EQ(result.standardError.rfind("Cannot open include file \"tree/missing\"", 0), 0u);
+    }
+}
+
+// A network failure, silent by design, is a note of the JSON report and,
+// with --verbose, a line on standard error; it is no message and leaves the
+// exit status alone.
+TEST(Automation, NetworkFailuresAreNotesThatDoNotCount) {
+    const std::string failure =
+        "Failure: commonEvent/function reports failure \"<unrecognised NRC error code>(254)\" | "
+        "Netbios(NCBRESET)";
+    const struct {
+        std::vector<std::string> options;
+        bool netbiosFails;
+        int status;
+        std::string errors;
+        std::vector<std::string> notes;  // of the JSON report
+    } cases[] = {
+        {{"--json"}, true, 0, "", {failure}},
+        {{"--json", "--check"}, true, 1, "", {failure}},
+        {{"--json", "--check"}, false, 1, "", {}},
+        {{"--json", "--strict", "--verbose"}, true, 0, failure + "\n", {failure}},
+        {{"--check"}, true, 1, "", {}},
+        {{"--check", "--verbose"}, true, 1, failure + "\n", {}},
+    };
+    for (const auto& c : cases) {
+        std::string label;
+        for (const std::string& option : c.options) {
+            label += option + " ";
+        }
+        label += c.netbiosFails ? "failing" : "working";
+        scratchDir dir;
+        dir.write("subs", "");
+        dir.write("tree/t.pre", "x\n");
+        fakeNetSystem system;
+        system.resetCode = c.netbiosFails ? 0xFE : 0;
+        const std::string tree = dir.at("tree");
+        const std::string subs = dir.at("subs");
+        std::vector<const char*> argv = {"fillwright", tree.c_str(), subs.c_str(),
+                                         "-FQDN=alpha.example.org"};
+        for (const std::string& option : c.options) {
+            argv.push_back(option.c_str());
+        }
+        std::ostringstream errors;
+        std::ostringstream output;
+        EXPECT_EQ(fillwrightMain(static_cast<int>(argv.size()), argv.data(), errors, output),
+                  c.status)
+            << label;
+        EXPECT_EQ(errors.str(), c.errors) << label;
+        if (c.options.front() != "--json") {
+            EXPECT_EQ(output.str(), "created " + dir.at("tree/t") + "\n") << label;
+            continue;
+        }
+        const json report = json::parse(output.str());
+        EXPECT_EQ(report["exitStatus"], c.status) << label;
+        std::vector<std::string> notes;
+        for (const json& note : report.value("notes", json::array())) {
+            notes.push_back(note["text"]);
+        }
+        EXPECT_EQ(notes, c.notes) << label;
+        EXPECT_EQ(report.contains("notes"), !c.notes.empty()) << label;
     }
 }
 

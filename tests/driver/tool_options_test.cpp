@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "driver/command_line.h"
-#include "driver/verbose_reports.h"
+#include "driver/event_notes.h"
 #include "events/shown_text.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
@@ -497,9 +497,11 @@ TEST(Explain, ListsEachKeywordWithItsSource) {
 }
 
 TEST(Verbose, PrintsEveryReportWithoutCountingIt) {
-    testLog record;
+    consoleLog::settings verbose;
+    verbose.showEvents = true;
+    testLog record(verbose);
     {
-        const verboseReports reports(record.log);
+        const eventNotes reports(record.log);
         { commonEvent report(7, domainNetworking, Warning, timeOutExpired, "lookup", "ctx"); }
         EXPECT_EQ(record.log.messageCount(), 0u);
         record.log.message("a message");

@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "io/text_file.h"
 #include "outputs/output_mode.h"
+#include "record/console_log.h"
 #include "support/memory_source.h"
 #include "support/slow_expansion.h"
 #include "support/string_output.h"
@@ -100,7 +101,7 @@ void checkAgainstSlowExpansion(std::string_view input, const std::string& output
 // Messages are not looked at: they go nowhere.
 struct quietRun {
     std::ostream nowhere{nullptr};
-    runLog log{nowhere, nowhere};
+    consoleLog log{nowhere, nowhere};
     std::unique_ptr<outputMode> outputs = inPlaceOutputs(log);
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "record/console_log.h"
 #include "table/subs_table.h"
 
 // Each input is written to a file and read as a substitutions file.
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     subsTable table;
     std::ostream nowhere(nullptr);
-    runLog log(nowhere, nowhere);
+    consoleLog log(nowhere, nowhere);
     readSubstitutions(table, file.path, log);
     for (const auto& [keyword, value] : table.all()) {
         checkEntry(keyword, value);

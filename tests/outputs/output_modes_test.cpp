@@ -35,7 +35,7 @@ TEST(PreviewOutputs, SettleEachOutputAndStandInForItAfterwards) {
     dir.write("same", withNativeLineEnds("same\n"));
     dir.write("old", "old\n");
     dir.makeDirectory("sub");
-    runLog::settings showVerdicts;
+    consoleLog::settings showVerdicts;
     showVerdicts.showVerdicts = true;
     testLog record(showVerdicts);
     std::string texts;
@@ -86,7 +86,7 @@ TEST(PreviewOutputs, NeverShowAFileThatALinkSwappedInLeadsTo) {
     scratchDir dir;
     dir.write("out", "old\n");
     dir.write("secret", "the secret\n");
-    runLog::settings showVerdicts;
+    consoleLog::settings showVerdicts;
     showVerdicts.showVerdicts = true;
     for (const bool diffs : {false, true}) {
         testLog record(showVerdicts);

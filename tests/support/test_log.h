@@ -3,11 +3,11 @@
 #include <sstream>
 #include <string>
 
-#include "record/run_log.h"
+#include "record/console_log.h"
 
-// A run's log whose console lines are kept for the test to read.
+// A run's record whose console lines are kept for the test to read.
 struct testLog {
-    explicit testLog(const runLog::settings& settings = {}) : log(errors, output, settings) {}
+    explicit testLog(const consoleLog::settings& settings = {}) : log(errors, output, settings) {}
     testLog(const testLog&) = delete;
     testLog& operator=(const testLog&) = delete;
 
@@ -25,5 +25,5 @@ struct testLog {
 
     std::ostringstream errors;
     std::ostringstream output;
-    runLog log;
+    consoleLog log;
 };

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "support/scratch_dir.h"
-#include "support/test_log.h"
+#include "support/test_messages.h"
 #include "table/subs_table.h"
 
 namespace {
@@ -17,7 +17,7 @@ struct readResult {
 readResult readText(const std::string& text, subsTable table = {}) {
     scratchDir dir;
     dir.write("subs", text);
-    testLog record;
+    testMessages record;
     readSubstitutions(table, dir.at("subs"), record.log);
     readResult result;
     result.messages = record.takeErrors();
@@ -92,7 +92,7 @@ TEST(ReadSubstitutions, LongLinesAreReadWholeAndNothingAfterThemIsLost) {
 TEST(ReadSubstitutions, MissingFileAddsNothingSilently) {
     scratchDir dir;
     subsTable table;
-    testLog record;
+    testMessages record;
     readSubstitutions(table, dir.at("no-such-file"), record.log);
     readSubstitutions(table, dir.path().generic_string(), record.log);  // a directory
     EXPECT_EQ(record.takeErrors(), "");
