@@ -22,6 +22,12 @@ target_link_libraries(fillwright_test_support PUBLIC fillwright_events ${FILLWRI
 target_compile_definitions(fillwright_test_support PUBLIC
     FILLWRIGHT_TOOL="$<TARGET_FILE_NAME:fillwright>")
 
+# The file system in memory, for the suites of io and the layers above it.
+add_library(fillwright_memory_file_system STATIC
+    ${CMAKE_SOURCE_DIR}/tests/support/memory_file_system.cpp)
+target_link_libraries(fillwright_memory_file_system PUBLIC fillwright_io fillwright_test_support
+                      PRIVATE fillwright_warnings)
+
 # One test binary per folder, linking that folder's library, run once as one CTest entry: a Wine start
 # costs about a second, so cases are not run one process each.
 function(fillwright_test_suite name)

@@ -1,5 +1,7 @@
 #include "io/file_handle.h"
 
+#include "io/file_system.h"
+
 fileHandle& fileHandle::operator=(fileHandle&& other) noexcept {
     if (this != &other) {
         close();
@@ -18,6 +20,14 @@ fileHandle::~fileHandle() {
     close();
 }
 
+long long fileHandle::readSome(char* buffer, std::size_t size) const {
+    return activeFileSystem().readSome(descriptor, buffer, size);
+}
+
+long long fileHandle::readAt(std::uint64_t offset, char* buffer, std::size_t size) const {
+    return activeFileSystem().readAt(descriptor, offset, buffer, size);
+}
+
 long long fileHandle::readFull(std::uint64_t offset, char* buffer, std::size_t size) const {
     // A read may give fewer bytes than asked for before the end, so one read
     // is not enough to compare files piece by piece.
@@ -33,4 +43,44 @@ long long fileHandle::readFull(std::uint64_t offset, char* buffer, std::size_t s
         total += static_cast<std::size_t>(count);
     }
     return static_cast<long long>(total);
+}
+
+bool fileHandle::writeAll(const char* data, std::size_t size) const {
+    return activeFileSystem().writeAll(descriptor, data, size);
+}
+
+bool fileHandle::seek(std::uint64_t offset) const {
+    return activeFileSystem().seek(descriptor, offset);
+}
+
+std::int64_t fileHandle::position() const {
+    return activeFileSystem().position(descriptor);
+}
+
+bool fileHandle::cutAt(std::uint64_t length) const {
+    return activeFileSystem().cutAt(descriptor, length);
+}
+
+std::optional<fileIdentity> fileHandle::askIdentity() const {
+    return activeFileSystem().identity(descriptor);
+}
+
+unsigned fileHandle::permissionBits() const {
+    return known ? knownPermissionBits : activeFileSystem().permissionBits(descriptor);
+}
+
+std::int64_t fileHandle::size() const {
+    return activeFileSystem().size(descriptor);
+}
+
+bool fileHandle::flushToDisk() const {
+    return activeFileSystem().flushToDisk(descriptor);
+}
+
+bool fileHandle::stoppedAtEndOfFileMark(std::uint64_t bytesRead) const {
+    return activeFileSystem().stoppedAtEndOfFileMark(descriptor, bytesRead);
+}
+
+bool fileHandle::close() {
+    return descriptor < 0 || activeFileSystem().close(release());
 }

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "io/directory.h"
-#include "io/file_handle.h"
+#include "io/file_system.h"
 #include "io/paths.h"
 #include "io/text_file.h"
 
@@ -83,135 +85,6 @@ fileHandle openReadable(int at, const std::string& name, readable accepted) {
     return known(file.release(), status);
 }
 
-}  // namespace
-
-// --- fileHandle
-
-long long fileHandle::readSome(char* buffer, std::size_t size) const {
-    for (;;) {
-        const ssize_t count = ::read(descriptor, buffer, size);
-        if (count >= 0 || errno != EINTR) {
-            return count;
-        }
-    }
-}
-
-long long fileHandle::readAt(std::uint64_t offset, char* buffer, std::size_t size) const {
-    for (;;) {
-        const ssize_t count = ::pread(descriptor, buffer, size, static_cast<off_t>(offset));
-        if (count >= 0 || errno != EINTR) {
-            return count;
-        }
-    }
-}
-
-bool fileHandle::writeAll(const char* data, std::size_t size) const {
-    while (size > 0) {
-        const ssize_t count = ::write(descriptor, data, size);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-bool fileHandle::seek(std::uint64_t offset) const {
-    return ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
-}
-
-std::int64_t fileHandle::position() const {
-    return static_cast<std::int64_t>(::lseek(descriptor, 0, SEEK_CUR));
-}
-
-bool fileHandle::cutAt(std::uint64_t length) const {
-    return ::ftruncate(descriptor, static_cast<off_t>(length)) == 0;
-}
-
-std::optional<fileIdentity> fileHandle::askIdentity() const {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return std::nullopt;
-    }
-    return identityOf(status);
-}
-
-std::int64_t fileHandle::size() const {
-    struct stat status {};
-    return ::fstat(descriptor, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
-}
-
-bool fileHandle::flushToDisk() const {
-    return ::fsync(descriptor) == 0;
-}
-
-bool fileHandle::stoppedAtEndOfFileMark(std::uint64_t /*bytesRead*/) const {
-    return false;
-}
-
-bool fileHandle::close() {
-    return descriptor < 0 || ::close(release()) == 0;
-}
-
-unsigned fileHandle::permissionBits() const {
-    if (known) {
-        return knownPermissionBits;
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return S_IRUSR | S_IWUSR;
-    }
-    return permissionBitsOf(status);
-}
-
-// --- directory
-
-directory::directory(std::intptr_t opened) : handle(opened) {
-    struct stat status {};
-    if (handle >= 0 && ::fstat(static_cast<int>(handle), &status) == 0) {
-        id = identityOf(status);
-    } else if (handle >= 0) {
-        ::close(static_cast<int>(handle));
-        handle = -1;
-    }
-}
-
-directory directory::open(const std::string& path) {
-    return directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
-directory::directory(directory&& other) noexcept : handle(other.handle), id(other.id) {
-    other.handle = -1;
-}
-
-directory& directory::operator=(directory&& other) noexcept {
-    if (this != &other) {
-        if (handle >= 0) {
-            ::close(static_cast<int>(handle));
-        }
-        handle = other.handle;
-        id = other.id;
-        other.handle = -1;
-    }
-    return *this;
-}
-
-directory::~directory() {
-    if (handle >= 0) {
-        ::close(static_cast<int>(handle));
-    }
-}
-
-bool directory::isOpen() const {
-    return handle >= 0;
-}
-
-namespace {
-
 int fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
@@ -243,276 +116,388 @@ bool leadsToDirectory(int at, const char* name) {
     return ::fstatat(at, name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
-}  // namespace
+class posixFileSystem final : public fileSystem {
+public:
+    // --- open files
 
-// The system lists a directory in an order of its own, which differs from
-// machine to machine; keywords set by one template hold for those expanded
-// after it, so the entries are handed out in the order of the Windows
-// program, and a tree gives the same outputs wherever it is run.
-bool directory::list(std::vector<directoryEntry>& entries) const {
-    // A listing of its own, so that its position is no one else's.
-    const int own = ::openat(fd(handle), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* stream = own >= 0 ? ::fdopendir(own) : nullptr;
-    if (stream == nullptr) {
-        if (own >= 0) {
-            ::close(own);
+    long long readSome(int file, char* buffer, std::size_t size) override {
+        for (;;) {
+            const ssize_t count = ::read(file, buffer, size);
+            if (count >= 0 || errno != EINTR) {
+                return count;
+            }
         }
+    }
+
+    long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override {
+        for (;;) {
+            const ssize_t count = ::pread(file, buffer, size, static_cast<off_t>(offset));
+            if (count >= 0 || errno != EINTR) {
+                return count;
+            }
+        }
+    }
+
+    bool writeAll(int file, const char* data, std::size_t size) override {
+        while (size > 0) {
+            const ssize_t count = ::write(file, data, size);
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            data += count;
+            size -= static_cast<std::size_t>(count);
+        }
+        return true;
+    }
+
+    bool seek(int file, std::uint64_t offset) override {
+        return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    }
+
+    std::int64_t position(int file) override {
+        return static_cast<std::int64_t>(::lseek(file, 0, SEEK_CUR));
+    }
+
+    bool cutAt(int file, std::uint64_t length) override {
+        return ::ftruncate(file, static_cast<off_t>(length)) == 0;
+    }
+
+    std::optional<fileIdentity> identity(int file) override {
+        struct stat status {};
+        if (::fstat(file, &status) != 0) {
+            return std::nullopt;
+        }
+        return identityOf(status);
+    }
+
+    unsigned permissionBits(int file) override {
+        struct stat status {};
+        if (::fstat(file, &status) != 0) {
+            return S_IRUSR | S_IWUSR;
+        }
+        return permissionBitsOf(status);
+    }
+
+    std::int64_t size(int file) override {
+        struct stat status {};
+        return ::fstat(file, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
+    }
+
+    bool flushToDisk(int file) override { return ::fsync(file) == 0; }
+
+    bool stoppedAtEndOfFileMark(int /*file*/, std::uint64_t /*bytesRead*/) override {
         return false;
     }
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-            continue;
-        }
-        directoryEntry found{name, directoryEntry::kind::file};
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat status {};
-            if (::fstatat(fd(handle), name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-                type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
+
+    bool close(int file) override { return ::close(file) == 0; }
+
+    // --- directories
+
+    std::intptr_t openDirectory(const std::string& path) override {
+        return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+
+    std::optional<fileIdentity> directoryIdentity(std::intptr_t at) override {
+        return identity(fd(at));
+    }
+
+    void closeDirectory(std::intptr_t at) override { ::close(fd(at)); }
+
+    // The system lists a directory in an order of its own, which differs from
+    // machine to machine; keywords set by one template hold for those expanded
+    // after it, so the entries are handed out in the order of the Windows
+    // program, and a tree gives the same outputs wherever it is run.
+    bool list(std::intptr_t at, std::vector<directoryEntry>& entries) override {
+        // A listing of its own, so that its position is no one else's.
+        const int own = ::openat(fd(at), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* stream = own >= 0 ? ::fdopendir(own) : nullptr;
+        if (stream == nullptr) {
+            if (own >= 0) {
+                ::close(own);
             }
+            return false;
         }
-        if (type == DT_DIR) {
-            found.type = directoryEntry::kind::directory;
-        } else if (type == DT_LNK && leadsToDirectory(fd(handle), name)) {
-            found.type = directoryEntry::kind::linkToDirectory;
-        }
-        entries.push_back(std::move(found));
         errno = 0;
-    }
-    const bool complete = errno == 0;
-    ::closedir(stream);
-    std::sort(entries.begin(), entries.end(), listedBefore);
-    return complete;
-}
-
-directory directory::subdirectory(const std::string& name) const {
-    return directory(
-        ::openat(fd(handle), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-directory directory::linkedDirectory(const std::string& name) const {
-    return directory(::openat(fd(handle), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
-bool directory::liesWithin(const directory& ancestor) const {
-    fileIdentity at = id;
-    int current = ::fcntl(fd(handle), F_DUPFD_CLOEXEC, 0);
-    bool within = false;
-    for (int level = 0; current >= 0 && level < deepestAncestor; ++level) {
-        if (at == ancestor.id) {
-            within = true;
-            break;
+        while (const dirent* entry = ::readdir(stream)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+                continue;
+            }
+            directoryEntry found{name, directoryEntry::kind::file};
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat status {};
+                if (::fstatat(fd(at), name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                    type = S_ISDIR(status.st_mode)   ? DT_DIR
+                           : S_ISLNK(status.st_mode) ? DT_LNK
+                                                     : DT_REG;
+                }
+            }
+            if (type == DT_DIR) {
+                found.type = directoryEntry::kind::directory;
+            } else if (type == DT_LNK && leadsToDirectory(fd(at), name)) {
+                found.type = directoryEntry::kind::linkToDirectory;
+            }
+            entries.push_back(std::move(found));
+            errno = 0;
         }
-        const int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(current);
-        current = parent;
+        const bool complete = errno == 0;
+        ::closedir(stream);
+        std::sort(entries.begin(), entries.end(), listedBefore);
+        return complete;
+    }
+
+    std::intptr_t subdirectory(std::intptr_t at, const std::string& name) override {
+        return ::openat(fd(at), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+
+    std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) override {
+        return ::openat(fd(at), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+
+    bool liesWithin(std::intptr_t at, const fileIdentity& own,
+                    const fileIdentity& ancestor) override {
+        fileIdentity reached = own;
+        int current = ::fcntl(fd(at), F_DUPFD_CLOEXEC, 0);
+        bool within = false;
+        for (int level = 0; current >= 0 && level < deepestAncestor; ++level) {
+            if (reached == ancestor) {
+                within = true;
+                break;
+            }
+            const int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(current);
+            current = parent;
+            struct stat status {};
+            if (current < 0 || ::fstat(current, &status) != 0 || identityOf(status) == reached) {
+                break;  // the root, whose parent is itself
+            }
+            reached = identityOf(status);
+        }
+        if (current >= 0) {
+            ::close(current);
+        }
+        return within;
+    }
+
+    fileHandle openForReading(std::intptr_t at, const std::string& name, readable accepted,
+                              bool /*asText*/) override {
+        return openReadable(fd(at), name, accepted);
+    }
+
+    nameHolds inspect(std::intptr_t at, const std::string& name, fileIdentity* identity) override {
         struct stat status {};
-        if (current < 0 || ::fstat(current, &status) != 0 || identityOf(status) == at) {
-            break;  // the root, whose parent is itself
+        if (::fstatat(fd(at), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT ? nameHolds::nothing : nameHolds::unknown;
         }
-        at = identityOf(status);
-    }
-    if (current >= 0) {
-        ::close(current);
-    }
-    return within;
-}
-
-fileHandle directory::openForReading(const std::string& name, readable accepted,
-                                     bool /*asText*/) const {
-    return openReadable(fd(handle), name, accepted);
-}
-
-nameHolds directory::inspect(const std::string& name, fileIdentity* identity) const {
-    struct stat status {};
-    if (::fstatat(fd(handle), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? nameHolds::nothing : nameHolds::unknown;
-    }
-    if (identity != nullptr) {
-        *identity = identityOf(status);
-    }
-    return holdsOf(status);
-}
-
-fileHandle directory::openExisting(const std::string& name) const {
-    fileHandle file(::openat(fd(handle), name.c_str(), O_RDONLY | O_NOFOLLOW | quietly));
-    struct stat status {};
-    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return fileHandle();
-    }
-    return known(file.release(), status);
-}
-
-writeOpening directory::openForWriting(const std::string& name, unsigned newFileMode,
-                                       const fileIdentity* keep) const {
-    writeOpening opening;
-    writeRefusal& refusal = opening.refusal;
-    // The output as status shows it (nothing there without status), by its
-    // name or, opened, by the file opened.
-    const auto statusOf = [&](const struct stat* status, bool opened) {
-        outputStatus output;
-        output.named = !name.empty();
-        output.opened = opened;
-        if (status != nullptr) {
-            output.holds = holdsOf(*status);
-            output.isTemplate = keep != nullptr && identityOf(*status) == *keep;
+        if (identity != nullptr) {
+            *identity = identityOf(status);
         }
-        return output;
-    };
-    // Decided before opening too: opening some devices has effects of its
-    // own. What the system is not expected to open for writing (a
-    // directory, a FIFO without a reader) is left for it to refuse.
-    struct stat status {};
-    const bool exists = ::fstatat(fd(handle), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-    refusal = refusalFor(statusOf(exists ? &status : nullptr, false), writeWay::inPlace);
-    if (refusal != writeRefusal::none && refusal != writeRefusal::cannotOpen) {
-        return opening;
+        return holdsOf(status);
     }
-    refusal = writeRefusal::none;
-    // A regular file is opened to be read too, so that its old text can be
-    // compared with the new one; where it may only be written, it is
-    // written. A name removed or made between two tries is tried once more;
-    // what was opened is checked, since the name may have been swapped since
-    // it was looked at. A link as the name fails to open; a FIFO without a
-    // reader fails at once instead of blocking the run.
-    bool create = !exists;
-    for (int attempt = 0; attempt < 2 && !opening.file.isOpen(); ++attempt, create = !create) {
-        if (create) {
-            opening.file = fileHandle(::openat(fd(handle), name.c_str(),
-                                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | quietly,
-                                               static_cast<mode_t>(newFileMode)));
-            opening.created = opening.file.isOpen();
-        } else {
-            const bool regular = exists && S_ISREG(status.st_mode);
-            opening.file = fileHandle(::openat(
-                fd(handle), name.c_str(), (regular ? O_RDWR : O_WRONLY) | O_NOFOLLOW | quietly));
-            opening.oldTextReadable = regular && opening.file.isOpen();
-            if (!opening.file.isOpen() && regular && errno == EACCES) {
-                opening.file =
-                    fileHandle(::openat(fd(handle), name.c_str(), O_WRONLY | O_NOFOLLOW | quietly));
+
+    fileHandle openExisting(std::intptr_t at, const std::string& name) override {
+        fileHandle file(::openat(fd(at), name.c_str(), O_RDONLY | O_NOFOLLOW | quietly));
+        struct stat status {};
+        if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            return fileHandle();
+        }
+        return known(file.release(), status);
+    }
+
+    writeOpening openForWriting(std::intptr_t at, const std::string& name, unsigned newFileMode,
+                                const fileIdentity* keep) override {
+        writeOpening opening;
+        writeRefusal& refusal = opening.refusal;
+        // The output as status shows it (nothing there without status), by its
+        // name or, opened, by the file opened.
+        const auto statusOf = [&](const struct stat* status, bool opened) {
+            outputStatus output;
+            output.named = !name.empty();
+            output.opened = opened;
+            if (status != nullptr) {
+                output.holds = holdsOf(*status);
+                output.isTemplate = keep != nullptr && identityOf(*status) == *keep;
+            }
+            return output;
+        };
+        // Decided before opening too: opening some devices has effects of its
+        // own. What the system is not expected to open for writing (a
+        // directory, a FIFO without a reader) is left for it to refuse.
+        struct stat status {};
+        const bool exists = ::fstatat(fd(at), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        refusal = refusalFor(statusOf(exists ? &status : nullptr, false), writeWay::inPlace);
+        if (refusal != writeRefusal::none && refusal != writeRefusal::cannotOpen) {
+            return opening;
+        }
+        refusal = writeRefusal::none;
+        // A regular file is opened to be read too, so that its old text can be
+        // compared with the new one; where it may only be written, it is
+        // written. A name removed or made between two tries is tried once more;
+        // what was opened is checked, since the name may have been swapped since
+        // it was looked at. A link as the name fails to open; a FIFO without a
+        // reader fails at once instead of blocking the run.
+        bool create = !exists;
+        for (int attempt = 0; attempt < 2 && !opening.file.isOpen(); ++attempt, create = !create) {
+            if (create) {
+                opening.file = fileHandle(::openat(fd(at), name.c_str(),
+                                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | quietly,
+                                                   static_cast<mode_t>(newFileMode)));
+                opening.created = opening.file.isOpen();
+            } else {
+                const bool regular = exists && S_ISREG(status.st_mode);
+                opening.file = fileHandle(::openat(
+                    fd(at), name.c_str(), (regular ? O_RDWR : O_WRONLY) | O_NOFOLLOW | quietly));
+                opening.oldTextReadable = regular && opening.file.isOpen();
+                if (!opening.file.isOpen() && regular && errno == EACCES) {
+                    opening.file =
+                        fileHandle(::openat(fd(at), name.c_str(), O_WRONLY | O_NOFOLLOW | quietly));
+                }
+            }
+            if (!opening.file.isOpen() && errno != ENOENT && errno != EEXIST) {
+                break;
             }
         }
-        if (!opening.file.isOpen() && errno != ENOENT && errno != EEXIST) {
-            break;
+        if (!opening.file.isOpen()) {
+            // ELOOP: the name has become a link since it was checked.
+            refusal = errno == ELOOP ? writeRefusal::symbolicLink : writeRefusal::cannotOpen;
+            return opening;
+        }
+        refusal = ::fstat(opening.file.get(), &status) == 0
+                      ? refusalFor(statusOf(&status, true), writeWay::inPlace)
+                      : writeRefusal::cannotOpen;
+        if (refusal == writeRefusal::none && !clearNonBlocking(opening.file.get(), status)) {
+            refusal = writeRefusal::cannotOpen;
+        }
+        if (refusal != writeRefusal::none) {
+            opening.file = fileHandle();
+            return opening;
+        }
+        opening.file = known(opening.file.release(), status);
+        return opening;
+    }
+
+    // Asked rather than tried: opening the output to write, even without
+    // writing, would wake the programs that watch it.
+    bool mayWrite(std::intptr_t at, const std::string& name) override {
+        return ::faccessat(fd(at), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    fileHandle createExclusive(std::intptr_t at, const std::string& name, unsigned mode,
+                               bool& nameTaken) override {
+        fileHandle file(::openat(fd(at), name.c_str(),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | quietly,
+                                 static_cast<mode_t>(mode)));
+        nameTaken = !file.isOpen() && errno == EEXIST;
+        if (!file.isOpen()) {
+            return file;
+        }
+        // Held until the file is renamed, so that a run cleaning up leftovers
+        // knows it is in use. Such a run may have locked or removed it first;
+        // where the file system has no locks, there is nothing to wait for.
+        struct stat status {};
+        const bool lockedByOther =
+            ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (lockedByOther || ::fstat(file.get(), &status) != 0 || status.st_nlink == 0) {
+            nameTaken = true;
+            return fileHandle();
+        }
+        return known(file.release(), status);
+    }
+
+    void copyModeAndOwner(std::intptr_t at, const fileHandle& file,
+                          const std::string& name) override {
+        struct stat old {};
+        if (::fstatat(fd(at), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+            return;
+        }
+        if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+            // An ordinary account may still give the file a group it belongs to.
+            [[maybe_unused]] const int ignored =
+                ::fchown(file.get(), static_cast<uid_t>(-1), old.st_gid);
+        }
+        struct stat now {};
+        mode_t mode = old.st_mode & 07777;
+        // A set-ID bit stays only with the owner or group it was set for.
+        if (::fstat(file.get(), &now) != 0 || now.st_uid != old.st_uid) {
+            mode &= static_cast<mode_t>(~S_ISUID);
+        }
+        if (now.st_gid != old.st_gid) {
+            mode &= static_cast<mode_t>(~S_ISGID);
+        }
+        ::fchmod(file.get(), mode);
+    }
+
+    bool replace(std::intptr_t at, const fileHandle& /*file*/, const std::string& from,
+                 const std::string& to) override {
+        return ::renameat(fd(at), from.c_str(), fd(at), to.c_str()) == 0;
+    }
+
+    void removeIfUnused(std::intptr_t at, const std::string& name) override {
+        fileIdentity named;
+        if (inspect(at, name, &named) != nameHolds::regularFile) {
+            return;
+        }
+        const fileHandle file(::openat(fd(at), name.c_str(), O_RDONLY | O_NOFOLLOW | quietly));
+        if (file.isOpen() && file.identity() == named &&
+            ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(fd(at), name.c_str(), 0);
         }
     }
-    if (!opening.file.isOpen()) {
-        // ELOOP: the name has become a link since it was checked.
-        refusal = errno == ELOOP ? writeRefusal::symbolicLink : writeRefusal::cannotOpen;
-        return opening;
-    }
-    refusal = ::fstat(opening.file.get(), &status) == 0
-                  ? refusalFor(statusOf(&status, true), writeWay::inPlace)
-                  : writeRefusal::cannotOpen;
-    if (refusal == writeRefusal::none && !clearNonBlocking(opening.file.get(), status)) {
-        refusal = writeRefusal::cannotOpen;
-    }
-    if (refusal != writeRefusal::none) {
-        opening.file = fileHandle();
-        return opening;
-    }
-    opening.file = known(opening.file.release(), status);
-    return opening;
-}
 
-// Asked rather than tried: opening the output to write, even without
-// writing, would wake the programs that watch it.
-bool directory::mayWrite(const std::string& name) const {
-    return ::faccessat(fd(handle), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-fileHandle directory::createExclusive(const std::string& name, unsigned mode,
-                                      bool& nameTaken) const {
-    fileHandle file(::openat(fd(handle), name.c_str(),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | quietly,
-                             static_cast<mode_t>(mode)));
-    nameTaken = !file.isOpen() && errno == EEXIST;
-    if (!file.isOpen()) {
-        return file;
+    void remove(std::intptr_t at, const std::string& name) override {
+        ::unlinkat(fd(at), name.c_str(), 0);
     }
-    // Held until the file is renamed, so that a run cleaning up leftovers
-    // knows it is in use. Such a run may have locked or removed it first;
-    // where the file system has no locks, there is nothing to wait for.
-    struct stat status {};
-    const bool lockedByOther = ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (lockedByOther || ::fstat(file.get(), &status) != 0 || status.st_nlink == 0) {
-        nameTaken = true;
-        return fileHandle();
+
+    void removeOpen(std::intptr_t at, const fileHandle& /*file*/,
+                    const std::string& name) override {
+        ::unlinkat(fd(at), name.c_str(), 0);
     }
-    return known(file.release(), status);
-}
 
-void directory::copyModeAndOwner(const fileHandle& file, const std::string& name) const {
-    struct stat old {};
-    if (::fstatat(fd(handle), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-        return;
+    // --- by path
+
+    fileHandle openPathForReading(const std::string& path, readable accepted) override {
+        return openReadable(AT_FDCWD, path, accepted);
     }
-    if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
-        // An ordinary account may still give the file a group it belongs to.
-        [[maybe_unused]] const int ignored =
-            ::fchown(file.get(), static_cast<uid_t>(-1), old.st_gid);
+
+    std::optional<fileIdentity> identifyPath(const std::string& path) override {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            return std::nullopt;
+        }
+        return identityOf(status);
     }
-    struct stat now {};
-    mode_t mode = old.st_mode & 07777;
-    // A set-ID bit stays only with the owner or group it was set for.
-    if (::fstat(file.get(), &now) != 0 || now.st_uid != old.st_uid) {
-        mode &= static_cast<mode_t>(~S_ISUID);
+
+    std::optional<std::string> linkText(const std::string& path) override {
+        char text[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
+        if (length < 0 || static_cast<std::size_t>(length) == sizeof text) {
+            return std::nullopt;
+        }
+        return std::string(text, static_cast<std::size_t>(length));
     }
-    if (now.st_gid != old.st_gid) {
-        mode &= static_cast<mode_t>(~S_ISGID);
+
+    fileHandle openStandardInput() override {
+        return fileHandle(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
     }
-    ::fchmod(file.get(), mode);
-}
 
-bool directory::replace(const fileHandle& /*file*/, const std::string& from,
-                        const std::string& to) const {
-    return ::renameat(fd(handle), from.c_str(), fd(handle), to.c_str()) == 0;
-}
-
-void directory::removeIfUnused(const std::string& name) const {
-    fileIdentity named;
-    if (inspect(name, &named) != nameHolds::regularFile) {
-        return;
+    std::string makePrivateDirectory() override {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = (temporary != nullptr && *temporary != '\0') ? temporary : "/tmp";
+        pattern += "/fillwright-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        // Made with mode 0700 under a name no one could foresee.
+        return ::mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
     }
-    const fileHandle file(::openat(fd(handle), name.c_str(), O_RDONLY | O_NOFOLLOW | quietly));
-    if (file.isOpen() && file.identity() == named && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
-        ::unlinkat(fd(handle), name.c_str(), 0);
-    }
-}
+};
 
-void directory::remove(const std::string& name) const {
-    ::unlinkat(fd(handle), name.c_str(), 0);
-}
+}  // namespace
 
-void directory::removeOpen(const fileHandle& /*file*/, const std::string& name) const {
-    ::unlinkat(fd(handle), name.c_str(), 0);
-}
-
-// --- paths
-
-fileHandle openPathForReading(const std::string& path, readable accepted) {
-    return openReadable(AT_FDCWD, path, accepted);
-}
-
-std::optional<fileIdentity> identifyPath(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return identityOf(status);
-}
-
-std::optional<std::string> linkText(const std::string& path) {
-    char text[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
-    if (length < 0 || static_cast<std::size_t>(length) == sizeof text) {
-        return std::nullopt;
-    }
-    return std::string(text, static_cast<std::size_t>(length));
-}
-
-fileHandle openStandardInput() {
-    return fileHandle(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+fileSystem& platformFileSystem() {
+    static posixFileSystem system;
+    return system;
 }

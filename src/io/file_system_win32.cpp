@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "io/directory.h"
-#include "io/file_handle.h"
+#include "io/file_system.h"
 #include "io/paths.h"
 #include "io/text_file.h"
 
@@ -177,484 +177,491 @@ writeRefusal refusalOf(HANDLE handle, const fileIdentity* keep) {
     return refusalFor(statusOf(handle, keep), writeWay::inPlace);
 }
 
-}  // namespace
-
-// --- fileHandle
-
-long long fileHandle::readSome(char* buffer, std::size_t size) const {
-    return _read(descriptor, buffer, static_cast<unsigned>(std::min(size, largestTransfer)));
+std::intptr_t heldHandle(HANDLE opened) {
+    return opened == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(opened);
 }
 
-long long fileHandle::readAt(std::uint64_t offset, char* buffer, std::size_t size) const {
-    if (!seek(offset)) {
-        return -1;
+class win32FileSystem final : public fileSystem {
+public:
+    // --- open files
+
+    long long readSome(int file, char* buffer, std::size_t size) override {
+        return _read(file, buffer, static_cast<unsigned>(std::min(size, largestTransfer)));
     }
-    return readSome(buffer, size);
-}
 
-bool fileHandle::writeAll(const char* data, std::size_t size) const {
-    while (size > 0) {
-        const unsigned chunk = static_cast<unsigned>(std::min(size, largestTransfer));
-        const int count = _write(descriptor, data, chunk);
-        if (count <= 0) {
+    long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override {
+        if (!seek(file, offset)) {
+            return -1;
+        }
+        return readSome(file, buffer, size);
+    }
+
+    bool writeAll(int file, const char* data, std::size_t size) override {
+        while (size > 0) {
+            const unsigned chunk = static_cast<unsigned>(std::min(size, largestTransfer));
+            const int count = _write(file, data, chunk);
+            if (count <= 0) {
+                return false;
+            }
+            data += count;
+            size -= static_cast<std::size_t>(count);
+        }
+        return true;
+    }
+
+    bool seek(int file, std::uint64_t offset) override {
+        return _lseeki64(file, static_cast<long long>(offset), SEEK_SET) ==
+               static_cast<long long>(offset);
+    }
+
+    std::int64_t position(int file) override { return _lseeki64(file, 0, SEEK_CUR); }
+
+    bool cutAt(int file, std::uint64_t length) override {
+        return _chsize_s(file, static_cast<long long>(length)) == 0;
+    }
+
+    std::optional<fileIdentity> identity(int file) override {
+        BY_HANDLE_FILE_INFORMATION information{};
+        const HANDLE handle = handleOf(file);
+        if (handle == INVALID_HANDLE_VALUE || !informationOf(handle, information)) {
+            return std::nullopt;
+        }
+        return identityOf(information);
+    }
+
+    // Windows files take their directory's security instead.
+    unsigned permissionBits(int /*file*/) override { return 0666; }
+
+    std::int64_t size(int file) override {
+        struct _stat64 status {};
+        return _fstat64(file, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
+    }
+
+    bool flushToDisk(int file) override { return _commit(file) == 0; }
+
+    // Text mode never gives more bytes than it takes from the file, and stops
+    // at the first Ctrl-Z: a mark that stopped it lies at or after bytesRead,
+    // and a file read to its real end holds none before its last byte.
+    bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) override {
+        struct _stat64 status {};
+        if (_fstat64(file, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG ||
+            status.st_size < 1 || static_cast<std::uint64_t>(status.st_size - 1) <= bytesRead ||
+            _lseeki64(file, static_cast<long long>(bytesRead), SEEK_SET) < 0) {
             return false;
         }
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-bool fileHandle::seek(std::uint64_t offset) const {
-    return _lseeki64(descriptor, static_cast<long long>(offset), SEEK_SET) ==
-           static_cast<long long>(offset);
-}
-
-std::int64_t fileHandle::position() const {
-    return _lseeki64(descriptor, 0, SEEK_CUR);
-}
-
-bool fileHandle::cutAt(std::uint64_t length) const {
-    return _chsize_s(descriptor, static_cast<long long>(length)) == 0;
-}
-
-std::optional<fileIdentity> fileHandle::askIdentity() const {
-    BY_HANDLE_FILE_INFORMATION information{};
-    const HANDLE handle = handleOf(descriptor);
-    if (handle == INVALID_HANDLE_VALUE || !informationOf(handle, information)) {
-        return std::nullopt;
-    }
-    return identityOf(information);
-}
-
-std::int64_t fileHandle::size() const {
-    struct _stat64 status {};
-    return _fstat64(descriptor, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
-}
-
-bool fileHandle::flushToDisk() const {
-    return _commit(descriptor) == 0;
-}
-
-// Text mode never gives more bytes than it takes from the file, and stops at
-// the first Ctrl-Z: a mark that stopped it lies at or after bytesRead, and a
-// file read to its real end holds none before its last byte.
-bool fileHandle::stoppedAtEndOfFileMark(std::uint64_t bytesRead) const {
-    struct _stat64 status {};
-    if (_fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG ||
-        status.st_size < 1 || static_cast<std::uint64_t>(status.st_size - 1) <= bytesRead ||
-        _lseeki64(descriptor, static_cast<long long>(bytesRead), SEEK_SET) < 0) {
-        return false;
-    }
-    std::uint64_t left = static_cast<std::uint64_t>(status.st_size - 1) - bytesRead;
-    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(left, 64 * 1024)));
-    const int mode = _setmode(descriptor, _O_BINARY);
-    if (mode < 0) {
-        return false;
-    }
-    bool found = false;
-    while (left > 0 && !found) {
-        const int count = _read(descriptor, chunk.data(),
-                                static_cast<unsigned>(std::min<std::uint64_t>(left, chunk.size())));
-        if (count <= 0) {
-            break;
+        std::uint64_t left = static_cast<std::uint64_t>(status.st_size - 1) - bytesRead;
+        std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(left, 64 * 1024)));
+        const int mode = _setmode(file, _O_BINARY);
+        if (mode < 0) {
+            return false;
         }
-        found = std::memchr(chunk.data(), 0x1a, static_cast<std::size_t>(count)) != nullptr;
-        left -= static_cast<std::uint64_t>(count);
-    }
-    _setmode(descriptor, mode);
-    return found;
-}
-
-bool fileHandle::close() {
-    return descriptor < 0 || _close(release()) == 0;
-}
-
-// Windows files take their directory's security instead.
-unsigned fileHandle::permissionBits() const {
-    return 0666;
-}
-
-// --- directory
-
-directory::directory(std::intptr_t opened) : handle(opened) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (handle == -1) {
-        return;
-    }
-    if (informationOf(asHandle(handle), information) &&
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        id = identityOf(information);
-    } else {
-        CloseHandle(asHandle(handle));
-        handle = -1;
-    }
-}
-
-directory directory::open(const std::string& path) {
-    const HANDLE opened = CreateFileA(path.c_str(), directoryAccess, shareReadWrite, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    return directory(opened == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(opened));
-}
-
-directory::directory(directory&& other) noexcept : handle(other.handle), id(other.id) {
-    other.handle = -1;
-}
-
-directory& directory::operator=(directory&& other) noexcept {
-    if (this != &other) {
-        if (handle != -1) {
-            CloseHandle(asHandle(handle));
-        }
-        handle = other.handle;
-        id = other.id;
-        other.handle = -1;
-    }
-    return *this;
-}
-
-directory::~directory() {
-    if (handle != -1) {
-        CloseHandle(asHandle(handle));
-    }
-}
-
-bool directory::isOpen() const {
-    return handle != -1;
-}
-
-bool directory::list(std::vector<directoryEntry>& entries) const {
-    // Aligned for the records the system fills it with.
-    std::vector<LONGLONG> buffer(64 * 1024 / sizeof(LONGLONG));
-    FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
-    for (;;) {
-        if (!GetFileInformationByHandleEx(asHandle(handle), request, buffer.data(),
-                                          static_cast<DWORD>(buffer.size() * sizeof(LONGLONG)))) {
-            return GetLastError() == ERROR_NO_MORE_FILES;
-        }
-        request = FileIdBothDirectoryInfo;
-        const char* at = reinterpret_cast<const char*>(buffer.data());
-        for (;;) {
-            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
-            const std::size_t length = entry->FileNameLength / sizeof(wchar_t);
-            const std::wstring_view name(entry->FileName, length);
-            if (name != L"." && name != L"..") {
-                directoryEntry found{narrow(entry->FileName, length), directoryEntry::kind::file};
-                const DWORD attributes = entry->FileAttributes;
-                if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                    // The reparse tag stands where the extended attributes' size would.
-                    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-                                      IsReparseTagNameSurrogate(entry->EaSize);
-                    found.type = link ? directoryEntry::kind::linkToDirectory
-                                      : directoryEntry::kind::directory;
-                }
-                entries.push_back(std::move(found));
-            }
-            if (entry->NextEntryOffset == 0) {
+        bool found = false;
+        while (left > 0 && !found) {
+            const int count =
+                _read(file, chunk.data(),
+                      static_cast<unsigned>(std::min<std::uint64_t>(left, chunk.size())));
+            if (count <= 0) {
                 break;
             }
-            at += entry->NextEntryOffset;
+            found = std::memchr(chunk.data(), 0x1a, static_cast<std::size_t>(count)) != nullptr;
+            left -= static_cast<std::uint64_t>(count);
         }
+        _setmode(file, mode);
+        return found;
     }
-}
 
-directory directory::subdirectory(const std::string& name) const {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    openRelative(asHandle(handle), name, directoryAccess, shareReadWrite, FILE_OPEN,
-                 FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
-    if (opened != INVALID_HANDLE_VALUE && isLink(opened)) {
-        CloseHandle(opened);
-        opened = INVALID_HANDLE_VALUE;
+    bool close(int file) override { return _close(file) == 0; }
+
+    // --- directories
+
+    std::intptr_t openDirectory(const std::string& path) override {
+        return heldHandle(CreateFileA(path.c_str(), directoryAccess, shareReadWrite, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     }
-    return directory(opened == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(opened));
-}
 
-directory directory::linkedDirectory(const std::string& name) const {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    openRelative(asHandle(handle), name, directoryAccess, shareReadWrite, FILE_OPEN,
-                 FILE_DIRECTORY_FILE, opened);
-    return directory(opened == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(opened));
-}
-
-// Windows opens no ".." relative to a handle: the directory's final path is
-// cut a name at a time, and each directory on the way is judged by its
-// identity, not by the spelling of the path.
-bool directory::liesWithin(const directory& ancestor) const {
-    std::vector<wchar_t> path(MAX_PATH);
-    DWORD length = 0;
-    for (;;) {
-        length = GetFinalPathNameByHandleW(asHandle(handle), path.data(),
-                                           static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) {
-            return false;
+    std::optional<fileIdentity> directoryIdentity(std::intptr_t at) override {
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!informationOf(asHandle(at), information) ||
+            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return std::nullopt;
         }
-        if (length < path.size()) {
-            break;
-        }
-        path.resize(length + 1);
+        return identityOf(information);
     }
-    std::wstring at(path.data(), length);
-    for (int level = 0; level < deepestAncestor; ++level) {
-        const HANDLE opened = CreateFileW(at.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (opened != INVALID_HANDLE_VALUE) {
-            BY_HANDLE_FILE_INFORMATION information{};
-            const bool same =
-                informationOf(opened, information) && identityOf(information) == ancestor.id;
-            CloseHandle(opened);
-            if (same) {
-                return true;
+
+    void closeDirectory(std::intptr_t at) override { CloseHandle(asHandle(at)); }
+
+    bool list(std::intptr_t at, std::vector<directoryEntry>& entries) override {
+        // Aligned for the records the system fills it with.
+        std::vector<LONGLONG> buffer(64 * 1024 / sizeof(LONGLONG));
+        FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
+        for (;;) {
+            if (!GetFileInformationByHandleEx(
+                    asHandle(at), request, buffer.data(),
+                    static_cast<DWORD>(buffer.size() * sizeof(LONGLONG)))) {
+                return GetLastError() == ERROR_NO_MORE_FILES;
+            }
+            request = FileIdBothDirectoryInfo;
+            const char* record = reinterpret_cast<const char*>(buffer.data());
+            for (;;) {
+                const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
+                const std::size_t length = entry->FileNameLength / sizeof(wchar_t);
+                const std::wstring_view name(entry->FileName, length);
+                if (name != L"." && name != L"..") {
+                    directoryEntry found{narrow(entry->FileName, length),
+                                         directoryEntry::kind::file};
+                    const DWORD attributes = entry->FileAttributes;
+                    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                        // The reparse tag stands where the extended attributes' size would.
+                        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                                          IsReparseTagNameSurrogate(entry->EaSize);
+                        found.type = link ? directoryEntry::kind::linkToDirectory
+                                          : directoryEntry::kind::directory;
+                    }
+                    entries.push_back(std::move(found));
+                }
+                if (entry->NextEntryOffset == 0) {
+                    break;
+                }
+                record += entry->NextEntryOffset;
             }
         }
-        const std::size_t cut = at.find_last_of(L'\\');
-        if (cut == std::wstring::npos || cut + 1 == at.size()) {
-            return false;
+    }
+
+    std::intptr_t subdirectory(std::intptr_t at, const std::string& name) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        openRelative(asHandle(at), name, directoryAccess, shareReadWrite, FILE_OPEN,
+                     FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
+        if (opened != INVALID_HANDLE_VALUE && isLink(opened)) {
+            CloseHandle(opened);
+            opened = INVALID_HANDLE_VALUE;
         }
-        // A drive's root keeps its separator: "\\?\C:\".
-        at.erase(at[cut - 1] == L':' ? cut + 1 : cut);
+        return heldHandle(opened);
     }
-    return false;
-}
 
-fileHandle directory::openForReading(const std::string& name, readable accepted,
-                                     bool asText) const {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    openRelative(asHandle(handle), name, GENERIC_READ, shareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
-                 opened);
-    fileHandle file = readableFrom(opened, accepted);
-    if (file.isOpen() && !asText) {
-        _setmode(file.get(), _O_BINARY);
+    std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        openRelative(asHandle(at), name, directoryAccess, shareReadWrite, FILE_OPEN,
+                     FILE_DIRECTORY_FILE, opened);
+        return heldHandle(opened);
     }
-    return file;
-}
 
-nameHolds directory::inspect(const std::string& name, fileIdentity* identity) const {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    const NTSTATUS status = openRelative(asHandle(handle), name, FILE_READ_ATTRIBUTES, shareAll,
-                                         FILE_OPEN, FILE_OPEN_REPARSE_POINT, opened);
-    if (opened == INVALID_HANDLE_VALUE) {
-        const ULONG error = RtlNtStatusToDosError(status);
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? nameHolds::nothing
-                                                                              : nameHolds::unknown;
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    nameHolds holds = nameHolds::unknown;
-    if (informationOf(opened, information)) {
-        if (identity != nullptr) {
-            *identity = identityOf(information);
+    // Windows opens no ".." relative to a handle: the directory's final path
+    // is cut a name at a time, and each directory on the way is judged by its
+    // identity, not by the spelling of the path.
+    bool liesWithin(std::intptr_t at, const fileIdentity& /*own*/,
+                    const fileIdentity& ancestor) override {
+        std::vector<wchar_t> path(MAX_PATH);
+        DWORD length = 0;
+        for (;;) {
+            length = GetFinalPathNameByHandleW(
+                asHandle(at), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+            if (length == 0) {
+                return false;
+            }
+            if (length < path.size()) {
+                break;
+            }
+            path.resize(length + 1);
         }
-        holds = isLink(opened) ? nameHolds::symbolicLink
-                : (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                    ? nameHolds::directory
-                : GetFileType(opened) != FILE_TYPE_DISK ? nameHolds::otherFile
-                                                        : nameHolds::regularFile;
-    }
-    CloseHandle(opened);
-    return holds;
-}
-
-// Shared for deletion too: another run may put its output in this one's
-// place meanwhile.
-fileHandle directory::openExisting(const std::string& name) const {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    openRelative(asHandle(handle), name, GENERIC_READ, shareAll, FILE_OPEN,
-                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
-    if (opened == INVALID_HANDLE_VALUE) {
-        return fileHandle();
-    }
-    if (refusalOf(opened, nullptr) != writeRefusal::none) {
-        CloseHandle(opened);
-        return fileHandle();
-    }
-    return fileHandle(descriptorOf(opened, _O_RDONLY | _O_BINARY | _O_NOINHERIT));
-}
-
-writeOpening directory::openForWriting(const std::string& name, unsigned /*newFileMode*/,
-                                       const fileIdentity* keep) const {
-    writeOpening opening;
-    // The link itself is opened, never what it leads to. A new file takes
-    // the directory's security, as every new Windows file does.
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    constexpr ULONG options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
-    const NTSTATUS status = openRelative(asHandle(handle), name, GENERIC_READ | GENERIC_WRITE,
-                                         shareReadWrite, FILE_CREATE, options, opened);
-    opening.created = opened != INVALID_HANDLE_VALUE;
-    if (status == nameCollision) {
-        // Read too where the account may, so that the old text can be
-        // compared with the new one.
-        openRelative(asHandle(handle), name, GENERIC_READ | GENERIC_WRITE, shareReadWrite,
-                     FILE_OPEN, options, opened);
-        opening.oldTextReadable = opened != INVALID_HANDLE_VALUE;
-        if (!opening.oldTextReadable) {
-            openRelative(asHandle(handle), name, GENERIC_WRITE, shareReadWrite, FILE_OPEN, options,
-                         opened);
+        std::wstring reached(path.data(), length);
+        for (int level = 0; level < deepestAncestor; ++level) {
+            const HANDLE opened =
+                CreateFileW(reached.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (opened != INVALID_HANDLE_VALUE) {
+                BY_HANDLE_FILE_INFORMATION information{};
+                const bool same =
+                    informationOf(opened, information) && identityOf(information) == ancestor;
+                CloseHandle(opened);
+                if (same) {
+                    return true;
+                }
+            }
+            const std::size_t cut = reached.find_last_of(L'\\');
+            if (cut == std::wstring::npos || cut + 1 == reached.size()) {
+                return false;
+            }
+            // A drive's root keeps its separator: "\\?\C:\".
+            reached.erase(reached[cut - 1] == L':' ? cut + 1 : cut);
         }
-    }
-    if (opened == INVALID_HANDLE_VALUE) {
-        opening.refusal = writeRefusal::cannotOpen;
-        return opening;
-    }
-    opening.refusal = refusalOf(opened, keep);
-    if (opening.refusal != writeRefusal::none) {
-        CloseHandle(opened);
-        return opening;
-    }
-    opening.file = fileHandle(descriptorOf(opened, _O_RDWR | _O_BINARY | _O_NOINHERIT));
-    if (!opening.file.isOpen()) {
-        opening.refusal = writeRefusal::cannotOpen;
-    }
-    return opening;
-}
-
-// Tried as a write in place would open it; nothing is written.
-bool directory::mayWrite(const std::string& name) const {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    openRelative(asHandle(handle), name, GENERIC_WRITE, shareAll, FILE_OPEN,
-                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
-    if (opened == INVALID_HANDLE_VALUE) {
         return false;
     }
-    CloseHandle(opened);
-    return true;
-}
 
-// Opened without delete sharing: a run cleaning up leftovers cannot remove
-// it while it is written, nor between its writing and its rename, which goes
-// through this same handle.
-fileHandle directory::createExclusive(const std::string& name, unsigned /*mode*/,
-                                      bool& nameTaken) const {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    const NTSTATUS status = openRelative(
-        asHandle(handle), name, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
-        shareReadWrite, FILE_CREATE, FILE_NON_DIRECTORY_FILE, opened);
-    nameTaken = status == nameCollision;
-    return fileHandle(descriptorOf(opened, _O_RDWR | _O_BINARY | _O_NOINHERIT));
-}
-
-// What replacing a file in place keeps on Windows: its attributes and its
-// access rights.
-void directory::copyModeAndOwner(const fileHandle& file, const std::string& name) const {
-    HANDLE old = INVALID_HANDLE_VALUE;
-    openRelative(asHandle(handle), name, READ_CONTROL | FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN,
-                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, old);
-    if (old == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    PACL access = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access,
-                        nullptr, &descriptor) == ERROR_SUCCESS) {
-        SECURITY_DESCRIPTOR_CONTROL control = 0;
-        DWORD revision = 0;
-        GetSecurityDescriptorControl(descriptor, &control, &revision);
-        const SECURITY_INFORMATION inherited = (control & SE_DACL_PROTECTED) != 0
-                                                   ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                   : UNPROTECTED_DACL_SECURITY_INFORMATION;
-        SetSecurityInfo(handleOf(file.get()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inherited,
-                        nullptr, nullptr, access, nullptr);
-        LocalFree(descriptor);
-    }
-    FILE_BASIC_INFO basic{};
-    if (GetFileInformationByHandleEx(old, FileBasicInfo, &basic, sizeof basic)) {
-        FILE_BASIC_INFO attributes{};
-        attributes.FileAttributes = basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
-        SetFileInformationByHandle(handleOf(file.get()), FileBasicInfo, &attributes,
-                                   sizeof attributes);
-    }
-    CloseHandle(old);
-}
-
-// Renamed through its own handle, while still open without delete sharing:
-// no other run can remove it between its last write and the rename. A
-// reader that holds the output open without delete sharing blocks the
-// rename for a while.
-bool directory::replace(const fileHandle& file, const std::string& /*from*/,
-                        const std::string& to) const {
-    const std::wstring name = wide(to);
-    std::vector<char> request(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = asHandle(handle);
-    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
-    for (int attempt = 0;; ++attempt) {
-        IO_STATUS_BLOCK status;
-        const NTSTATUS result =
-            NtSetInformationFile(handleOf(file.get()), &status, request.data(),
-                                 static_cast<ULONG>(request.size()), renameInformation);
-        if (result >= 0) {
-            return true;
+    fileHandle openForReading(std::intptr_t at, const std::string& name, readable accepted,
+                              bool asText) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        openRelative(asHandle(at), name, GENERIC_READ, shareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
+                     opened);
+        fileHandle file = readableFrom(opened, accepted);
+        if (file.isOpen() && !asText) {
+            _setmode(file.get(), _O_BINARY);
         }
-        if (attempt == renameAttempts || (result != sharingViolation && result != accessDenied)) {
+        return file;
+    }
+
+    nameHolds inspect(std::intptr_t at, const std::string& name, fileIdentity* identity) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        const NTSTATUS status = openRelative(asHandle(at), name, FILE_READ_ATTRIBUTES, shareAll,
+                                             FILE_OPEN, FILE_OPEN_REPARSE_POINT, opened);
+        if (opened == INVALID_HANDLE_VALUE) {
+            const ULONG error = RtlNtStatusToDosError(status);
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                       ? nameHolds::nothing
+                       : nameHolds::unknown;
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        nameHolds holds = nameHolds::unknown;
+        if (informationOf(opened, information)) {
+            if (identity != nullptr) {
+                *identity = identityOf(information);
+            }
+            holds = isLink(opened) ? nameHolds::symbolicLink
+                    : (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                        ? nameHolds::directory
+                    : GetFileType(opened) != FILE_TYPE_DISK ? nameHolds::otherFile
+                                                            : nameHolds::regularFile;
+        }
+        CloseHandle(opened);
+        return holds;
+    }
+
+    // Shared for deletion too: another run may put its output in this one's
+    // place meanwhile.
+    fileHandle openExisting(std::intptr_t at, const std::string& name) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        openRelative(asHandle(at), name, GENERIC_READ, shareAll, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
+        if (opened == INVALID_HANDLE_VALUE) {
+            return fileHandle();
+        }
+        if (refusalOf(opened, nullptr) != writeRefusal::none) {
+            CloseHandle(opened);
+            return fileHandle();
+        }
+        return fileHandle(descriptorOf(opened, _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+    }
+
+    writeOpening openForWriting(std::intptr_t at, const std::string& name, unsigned /*newFileMode*/,
+                                const fileIdentity* keep) override {
+        writeOpening opening;
+        // The link itself is opened, never what it leads to. A new file takes
+        // the directory's security, as every new Windows file does.
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        constexpr ULONG options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+        const NTSTATUS status = openRelative(asHandle(at), name, GENERIC_READ | GENERIC_WRITE,
+                                             shareReadWrite, FILE_CREATE, options, opened);
+        opening.created = opened != INVALID_HANDLE_VALUE;
+        if (status == nameCollision) {
+            // Read too where the account may, so that the old text can be
+            // compared with the new one.
+            openRelative(asHandle(at), name, GENERIC_READ | GENERIC_WRITE, shareReadWrite,
+                         FILE_OPEN, options, opened);
+            opening.oldTextReadable = opened != INVALID_HANDLE_VALUE;
+            if (!opening.oldTextReadable) {
+                openRelative(asHandle(at), name, GENERIC_WRITE, shareReadWrite, FILE_OPEN, options,
+                             opened);
+            }
+        }
+        if (opened == INVALID_HANDLE_VALUE) {
+            opening.refusal = writeRefusal::cannotOpen;
+            return opening;
+        }
+        opening.refusal = refusalOf(opened, keep);
+        if (opening.refusal != writeRefusal::none) {
+            CloseHandle(opened);
+            return opening;
+        }
+        opening.file = fileHandle(descriptorOf(opened, _O_RDWR | _O_BINARY | _O_NOINHERIT));
+        if (!opening.file.isOpen()) {
+            opening.refusal = writeRefusal::cannotOpen;
+        }
+        return opening;
+    }
+
+    // Tried as a write in place would open it; nothing is written.
+    bool mayWrite(std::intptr_t at, const std::string& name) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        openRelative(asHandle(at), name, GENERIC_WRITE, shareAll, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
+        if (opened == INVALID_HANDLE_VALUE) {
             return false;
         }
-        Sleep(renamePause);
+        CloseHandle(opened);
+        return true;
     }
-}
 
-void directory::removeIfUnused(const std::string& name) const {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    // A run in progress holds its file without delete sharing: this fails.
-    openRelative(asHandle(handle), name, DELETE | FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN,
-                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
-    if (opened == INVALID_HANDLE_VALUE) {
-        return;
+    // Opened without delete sharing: a run cleaning up leftovers cannot
+    // remove it while it is written, nor between its writing and its rename,
+    // which goes through this same handle.
+    fileHandle createExclusive(std::intptr_t at, const std::string& name, unsigned /*mode*/,
+                               bool& nameTaken) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        const NTSTATUS status = openRelative(
+            asHandle(at), name, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
+            shareReadWrite, FILE_CREATE, FILE_NON_DIRECTORY_FILE, opened);
+        nameTaken = status == nameCollision;
+        return fileHandle(descriptorOf(opened, _O_RDWR | _O_BINARY | _O_NOINHERIT));
     }
-    if (refusalOf(opened, nullptr) == writeRefusal::none) {
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition);
-    }
-    CloseHandle(opened);
-}
 
-void directory::remove(const std::string& name) const {
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    openRelative(asHandle(handle), name, DELETE, shareAll, FILE_OPEN,
-                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
-    if (opened != INVALID_HANDLE_VALUE) {
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition);
+    // What replacing a file in place keeps on Windows: its attributes and its
+    // access rights.
+    void copyModeAndOwner(std::intptr_t at, const fileHandle& file,
+                          const std::string& name) override {
+        HANDLE old = INVALID_HANDLE_VALUE;
+        openRelative(asHandle(at), name, READ_CONTROL | FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, old);
+        if (old == INVALID_HANDLE_VALUE) {
+            return;
+        }
+        PACL access = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &access, nullptr, &descriptor) == ERROR_SUCCESS) {
+            SECURITY_DESCRIPTOR_CONTROL control = 0;
+            DWORD revision = 0;
+            GetSecurityDescriptorControl(descriptor, &control, &revision);
+            const SECURITY_INFORMATION inherited = (control & SE_DACL_PROTECTED) != 0
+                                                       ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION;
+            SetSecurityInfo(handleOf(file.get()), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | inherited, nullptr, nullptr, access,
+                            nullptr);
+            LocalFree(descriptor);
+        }
+        FILE_BASIC_INFO basic{};
+        if (GetFileInformationByHandleEx(old, FileBasicInfo, &basic, sizeof basic)) {
+            FILE_BASIC_INFO attributes{};
+            attributes.FileAttributes = basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+            SetFileInformationByHandle(handleOf(file.get()), FileBasicInfo, &attributes,
+                                       sizeof attributes);
+        }
+        CloseHandle(old);
+    }
+
+    // Renamed through its own handle, while still open without delete
+    // sharing: no other run can remove it between its last write and the
+    // rename. A reader that holds the output open without delete sharing
+    // blocks the rename for a while.
+    bool replace(std::intptr_t at, const fileHandle& file, const std::string& /*from*/,
+                 const std::string& to) override {
+        const std::wstring name = wide(to);
+        std::vector<char> request(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
+        rename->ReplaceIfExists = TRUE;
+        rename->RootDirectory = asHandle(at);
+        rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+        std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+        for (int attempt = 0;; ++attempt) {
+            IO_STATUS_BLOCK status;
+            const NTSTATUS result =
+                NtSetInformationFile(handleOf(file.get()), &status, request.data(),
+                                     static_cast<ULONG>(request.size()), renameInformation);
+            if (result >= 0) {
+                return true;
+            }
+            if (attempt == renameAttempts ||
+                (result != sharingViolation && result != accessDenied)) {
+                return false;
+            }
+            Sleep(renamePause);
+        }
+    }
+
+    void removeIfUnused(std::intptr_t at, const std::string& name) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        // A run in progress holds its file without delete sharing: this fails.
+        openRelative(asHandle(at), name, DELETE | FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
+        if (opened == INVALID_HANDLE_VALUE) {
+            return;
+        }
+        if (refusalOf(opened, nullptr) == writeRefusal::none) {
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            SetFileInformationByHandle(opened, FileDispositionInfo, &disposition,
+                                       sizeof disposition);
+        }
         CloseHandle(opened);
     }
-}
 
-void directory::removeOpen(const fileHandle& file, const std::string& /*name*/) const {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    SetFileInformationByHandle(handleOf(file.get()), FileDispositionInfo, &disposition,
-                               sizeof disposition);
-}
+    void remove(std::intptr_t at, const std::string& name) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        openRelative(asHandle(at), name, DELETE, shareAll, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
+        if (opened != INVALID_HANDLE_VALUE) {
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            SetFileInformationByHandle(opened, FileDispositionInfo, &disposition,
+                                       sizeof disposition);
+            CloseHandle(opened);
+        }
+    }
 
-// --- paths
+    void removeOpen(std::intptr_t /*at*/, const fileHandle& file,
+                    const std::string& /*name*/) override {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(handleOf(file.get()), FileDispositionInfo, &disposition,
+                                   sizeof disposition);
+    }
 
-// Reads share deletion too: a file being read may be renamed over or
-// removed meanwhile, as on POSIX, and the file of a run in progress (held
-// with delete access) can be read.
-fileHandle openPathForReading(const std::string& path, readable accepted) {
-    const HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    return readableFrom(opened, accepted);
-}
+    // --- by path
 
-std::optional<fileIdentity> identifyPath(const std::string& path) {
-    // Backup semantics let a directory be opened; the handle only reads attributes.
-    const HANDLE opened = CreateFileA(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
+    // Reads share deletion too: a file being read may be renamed over or
+    // removed meanwhile, as on POSIX, and the file of a run in progress (held
+    // with delete access) can be read.
+    fileHandle openPathForReading(const std::string& path, readable accepted) override {
+        const HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ, shareAll, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return readableFrom(opened, accepted);
+    }
+
+    std::optional<fileIdentity> identifyPath(const std::string& path) override {
+        // Backup semantics let a directory be opened; the handle only reads attributes.
+        const HANDLE opened = CreateFileA(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) {
+            return std::nullopt;
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool known = informationOf(opened, information);
+        CloseHandle(opened);
+        if (!known) {
+            return std::nullopt;
+        }
+        return identityOf(information);
+    }
+
+    std::optional<std::string> linkText(const std::string& /*path*/) override {
         return std::nullopt;
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = informationOf(opened, information);
-    CloseHandle(opened);
-    if (!known) {
-        return std::nullopt;
+
+    fileHandle openStandardInput() override { return fileHandle(_dup(0)); }
+
+    std::string makePrivateDirectory() override {
+        char temporary[MAX_PATH + 1];
+        const DWORD length = GetTempPathA(sizeof temporary, temporary);
+        if (length == 0 || length > MAX_PATH) {
+            return {};
+        }
+        // The user's own temporary directory; the new directory inherits its
+        // access rights. A name already taken is never reused.
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = std::string(temporary, length) + "fillwright-" +
+                                     std::to_string(GetCurrentProcessId()) + "-" +
+                                     std::to_string(GetTickCount64()) + "-" +
+                                     std::to_string(attempt);
+            if (CreateDirectoryA(name.c_str(), nullptr)) {
+                return name;
+            }
+            if (GetLastError() != ERROR_ALREADY_EXISTS) {
+                return {};
+            }
+        }
+        return {};
     }
-    return identityOf(information);
-}
+};
 
-std::optional<std::string> linkText(const std::string& /*path*/) {
-    return std::nullopt;
-}
+}  // namespace
 
-fileHandle openStandardInput() {
-    return fileHandle(_dup(0));
+fileSystem& platformFileSystem() {
+    static win32FileSystem system;
+    return system;
 }

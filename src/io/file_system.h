@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/directory.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+
+// The calls under directory and fileHandle, on the raw handles those hold:
+// each platform supplies the real one, with every guarantee the two classes
+// promise; tests select a double so that the code above meets faults the
+// real system seldom gives. Open files are C runtime descriptors, directories
+// a platform handle, -1 for none, as fileHandle and directory hold them.
+class fileSystem {
+public:
+    virtual ~fileSystem() = default;
+
+    // An open file: see fileHandle for each.
+    virtual long long readSome(int file, char* buffer, std::size_t size) = 0;
+    virtual long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) = 0;
+    virtual bool writeAll(int file, const char* data, std::size_t size) = 0;
+    virtual bool seek(int file, std::uint64_t offset) = 0;
+    virtual std::int64_t position(int file) = 0;
+    virtual bool cutAt(int file, std::uint64_t length) = 0;
+    virtual std::optional<fileIdentity> identity(int file) = 0;
+    virtual unsigned permissionBits(int file) = 0;
+    virtual std::int64_t size(int file) = 0;
+    virtual bool flushToDisk(int file) = 0;
+    virtual bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) = 0;
+    virtual bool close(int file) = 0;
+
+    // A directory held: see directory for each. A handle given out is
+    // checked by directoryIdentity, and closed when that finds no directory.
+    virtual std::intptr_t openDirectory(const std::string& path) = 0;
+    virtual std::optional<fileIdentity> directoryIdentity(std::intptr_t at) = 0;
+    virtual void closeDirectory(std::intptr_t at) = 0;
+    virtual bool list(std::intptr_t at, std::vector<directoryEntry>& entries) = 0;
+    virtual std::intptr_t subdirectory(std::intptr_t at, const std::string& name) = 0;
+    virtual std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) = 0;
+    virtual bool liesWithin(std::intptr_t at, const fileIdentity& own,
+                            const fileIdentity& ancestor) = 0;
+    virtual fileHandle openForReading(std::intptr_t at, const std::string& name, readable accepted,
+                                      bool asText) = 0;
+    virtual nameHolds inspect(std::intptr_t at, const std::string& name,
+                              fileIdentity* identity) = 0;
+    virtual fileHandle openExisting(std::intptr_t at, const std::string& name) = 0;
+    virtual writeOpening openForWriting(std::intptr_t at, const std::string& name,
+                                        unsigned newFileMode, const fileIdentity* keep) = 0;
+    virtual bool mayWrite(std::intptr_t at, const std::string& name) = 0;
+    virtual fileHandle createExclusive(std::intptr_t at, const std::string& name, unsigned mode,
+                                       bool& nameTaken) = 0;
+    virtual void copyModeAndOwner(std::intptr_t at, const fileHandle& file,
+                                  const std::string& name) = 0;
+    virtual bool replace(std::intptr_t at, const fileHandle& file, const std::string& from,
+                         const std::string& to) = 0;
+    virtual void removeIfUnused(std::intptr_t at, const std::string& name) = 0;
+    virtual void remove(std::intptr_t at, const std::string& name) = 0;
+    virtual void removeOpen(std::intptr_t at, const fileHandle& file, const std::string& name) = 0;
+
+    // By path: see io/paths.h and io/private_directory.h.
+    virtual fileHandle openPathForReading(const std::string& path, readable accepted) = 0;
+    virtual std::optional<fileIdentity> identifyPath(const std::string& path) = 0;
+    virtual std::optional<std::string> linkText(const std::string& path) = 0;
+    virtual fileHandle openStandardInput() = 0;
+    virtual std::string makePrivateDirectory() = 0;
+};
+
+// The system files are reached through: the platform's own unless a test has
+// selected another. Every handle must be closed by the system that opened it.
+fileSystem& activeFileSystem();
+// Selects replacement (the platform's own when null); returns what was
+// selected before, null standing for the platform's own.
+fileSystem* selectFileSystem(fileSystem* replacement);
+// The platform's own system, defined beside each platform's calls.
+fileSystem& platformFileSystem();

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/file_system.h"
+
+// A file system in memory that stands in for the system while it lives, as
+// the system on POSIX behaves to a process of root: directories, regular
+// files, symbolic links and FIFOs that no one writes to, each with an
+// identity of its own. Faults are set on it by path, so that the code above
+// the seam meets what a real disk gives seldom and at random. Paths are
+// separated by '/' and start at its root, whether or not they begin with
+// one. Every handle opened through it must be closed while it lives.
+class memoryFileSystem : public fileSystem {
+public:
+    // New files take the mode asked for, less these bits.
+    static constexpr unsigned umask = 022;
+    static constexpr std::uint64_t volume = 7;
+
+    memoryFileSystem();
+    ~memoryFileSystem() override;
+    memoryFileSystem(const memoryFileSystem&) = delete;
+    memoryFileSystem& operator=(const memoryFileSystem&) = delete;
+
+    // Setting up, with the missing directories on the way.
+    void makeDirectory(const std::string& path);
+    void writeFile(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+    void makeLink(const std::string& path, const std::string& target);
+    void makeFifo(const std::string& path);
+    void setStandardInput(std::string_view bytes);
+
+    // Looking, links followed; none when path leads to no regular file.
+    std::optional<std::string> contents(const std::string& path) const;
+    // The names in a directory, in listing order.
+    std::vector<std::string> names(const std::string& path) const;
+    // Files and directories still open.
+    std::size_t openHandles() const { return files.size() + directories.size(); }
+
+    // Faults. Each holds for the file or directory the path leads to now.
+    // The nth read of the file from now on fails; those before and after
+    // it do not.
+    void failRead(const std::string& path, int nth);
+    // Each listing of the directory fails after that many entries.
+    void failListing(const std::string& path, std::size_t afterEntries);
+    // The next close of a handle of the file reports a failure (the handle
+    // is closed all the same), as a delayed write failure does.
+    void failClose(const std::string& path);
+    // The regular files together hold no more than this: a write beyond it
+    // writes what fits and fails, as on a full disk.
+    void limitSpace(std::uint64_t bytes) { space = bytes; }
+    void failRenames() { renamesFail = true; }
+    void failFlushes() { flushesFail = true; }
+
+    long long readSome(int file, char* buffer, std::size_t size) override;
+    long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override;
+    bool writeAll(int file, const char* data, std::size_t size) override;
+    bool seek(int file, std::uint64_t offset) override;
+    std::int64_t position(int file) override;
+    bool cutAt(int file, std::uint64_t length) override;
+    std::optional<fileIdentity> identity(int file) override;
+    unsigned permissionBits(int file) override;
+    std::int64_t size(int file) override;
+    bool flushToDisk(int file) override;
+    bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) override;
+    bool close(int file) override;
+
+    std::intptr_t openDirectory(const std::string& path) override;
+    std::optional<fileIdentity> directoryIdentity(std::intptr_t at) override;
+    void closeDirectory(std::intptr_t at) override;
+    bool list(std::intptr_t at, std::vector<directoryEntry>& entries) override;
+    std::intptr_t subdirectory(std::intptr_t at, const std::string& name) override;
+    std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) override;
+    bool liesWithin(std::intptr_t at, const fileIdentity& own,
+                    const fileIdentity& ancestor) override;
+    fileHandle openForReading(std::intptr_t at, const std::string& name, readable accepted,
+                              bool asText) override;
+    nameHolds inspect(std::intptr_t at, const std::string& name, fileIdentity* identity) override;
+    fileHandle openExisting(std::intptr_t at, const std::string& name) override;
+    writeOpening openForWriting(std::intptr_t at, const std::string& name, unsigned newFileMode,
+                                const fileIdentity* keep) override;
+    bool mayWrite(std::intptr_t at, const std::string& name) override;
+    fileHandle createExclusive(std::intptr_t at, const std::string& name, unsigned mode,
+                               bool& nameTaken) override;
+    void copyModeAndOwner(std::intptr_t at, const fileHandle& file,
+                          const std::string& name) override;
+    bool replace(std::intptr_t at, const fileHandle& file, const std::string& from,
+                 const std::string& to) override;
+    void removeIfUnused(std::intptr_t at, const std::string& name) override;
+    void remove(std::intptr_t at, const std::string& name) override;
+    void removeOpen(std::intptr_t at, const fileHandle& file, const std::string& name) override;
+
+    fileHandle openPathForReading(const std::string& path, readable accepted) override;
+    std::optional<fileIdentity> identifyPath(const std::string& path) override;
+    std::optional<std::string> linkText(const std::string& path) override;
+    fileHandle openStandardInput() override;
+    std::string makePrivateDirectory() override;
+
+private:
+    struct node;
+    using nodePointer = std::shared_ptr<node>;
+    // The order in which the platforms list a directory (see directory::list).
+    struct listingOrder {
+        bool operator()(const std::string& one, const std::string& other) const;
+    };
+    struct node : std::enable_shared_from_this<node> {
+        enum class kind { directory, regularFile, symbolicLink, fifo };
+        kind type;
+        std::uint64_t number;
+        unsigned mode;
+        std::string bytes;  // a regular file's content, a link's text
+        std::map<std::string, nodePointer, listingOrder> entries;
+        node* parent = nullptr;  // a directory's; the root's is itself
+        int readsToFault = 0;    // reads left up to and with the failing one
+        std::size_t listingFault = static_cast<std::size_t>(-1);
+        bool closeFails = false;
+        int lockedBy = -1;  // the descriptor of createExclusive that holds it
+    };
+    struct openFile {
+        nodePointer file;
+        std::uint64_t position = 0;
+    };
+
+    nodePointer make(node::kind type, unsigned mode);
+    // The directory that holds the last name of path, its missing
+    // directories made; that name goes to last.
+    nodePointer parentOf(const std::string& path, std::string& last);
+    // Where path leads from the directory from; none where it leads nowhere.
+    nodePointer walk(const nodePointer& from, const std::string& path, bool followLast,
+                     int& hops) const;
+    nodePointer resolve(const std::string& path, bool followLast) const;
+    // What a bare name in a directory holds.
+    nodePointer child(std::intptr_t at, const std::string& name, bool follow) const;
+    // A name put in a directory.
+    void place(const nodePointer& in, const std::string& name, const nodePointer& made);
+    nodePointer heldDirectory(std::intptr_t at) const;
+    openFile* opened(int file);
+    int openDescriptor(const nodePointer& file);
+    fileHandle handleOf(const nodePointer& file);
+    std::intptr_t holdDirectory(const nodePointer& found);
+    std::uint64_t storedBytes() const;
+
+    fileSystem* previous;
+    nodePointer root;
+    std::uint64_t nextNumber = 2;
+    int nextDescriptor = 100;
+    std::intptr_t nextDirectory = 100;
+    std::map<int, openFile> files;
+    std::map<std::intptr_t, nodePointer> directories;
+    // Every node made, for the space the live ones take.
+    std::vector<std::weak_ptr<node>> made;
+    std::string standardInput;
+    int privateDirectories = 0;
+    std::uint64_t space = static_cast<std::uint64_t>(-1);
+    bool renamesFail = false;
+    bool flushesFail = false;
+};
