@@ -35,6 +35,8 @@ const char* holdsName(nameHolds holds) {
             return "link";
         case nameHolds::directory:
             return "directory";
+        case nameHolds::fifo:
+            return "fifo";
         case nameHolds::otherFile:
             return "other";
         case nameHolds::unknown:
