@@ -77,3 +77,7 @@ fileSystem& activeFileSystem();
 fileSystem* selectFileSystem(fileSystem* replacement);
 // The platform's own system, defined beside each platform's calls.
 fileSystem& platformFileSystem();
+
+// The order in which a directory's names are handed out where the system
+// keeps them in no order of its own, the same on every platform.
+bool namesInListingOrder(const std::string& a, const std::string& b);

@@ -89,26 +89,8 @@ int fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-unsigned char upperCase(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
-}
-
-// The order in which NTFS lists a directory: names compared by their upper-
-// case form, byte by byte. Names that differ only in case, which POSIX
-// allows side by side, follow their bytes, so that the order is total.
 bool listedBefore(const directoryEntry& one, const directoryEntry& other) {
-    const std::string& a = one.name;
-    const std::string& b = other.name;
-    const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return upperCase(x) == upperCase(y); });
-    if (differ.first != a.end() && differ.second != b.end()) {
-        return upperCase(*differ.first) < upperCase(*differ.second);
-    }
-    if (a.size() != b.size()) {
-        return a.size() < b.size();
-    }
-    return a < b;
+    return namesInListingOrder(one.name, other.name);
 }
 
 bool leadsToDirectory(int at, const char* name) {

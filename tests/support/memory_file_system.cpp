@@ -8,11 +8,6 @@ namespace {
 // As the system bounds the links it follows in one lookup.
 constexpr int linkHops = 40;
 
-unsigned char upperCase(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
-}
-
 std::vector<std::string> namesOf(const std::string& path) {
     std::vector<std::string> names;
     for (std::size_t at = 0; at <= path.size();) {
@@ -32,15 +27,7 @@ bool isPlainName(const std::string& name) {
 }  // namespace
 
 bool memoryFileSystem::listingOrder::operator()(const std::string& a, const std::string& b) const {
-    const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return upperCase(x) == upperCase(y); });
-    if (differ.first != a.end() && differ.second != b.end()) {
-        return upperCase(*differ.first) < upperCase(*differ.second);
-    }
-    if (a.size() != b.size()) {
-        return a.size() < b.size();
-    }
-    return a < b;
+    return namesInListingOrder(a, b);
 }
 
 memoryFileSystem::memoryFileSystem() : previous(nullptr) {
