@@ -68,7 +68,7 @@ void addBuiltIns(subsTable& table, const std::string& canonicalKeyword, const ma
     const std::string name = table.valueOrEmpty("FQDN");
     const std::size_t dot = name.find('.');
     if (dot == std::string::npos) {
-        log.message("bad FQDN name " + quoted(name));
+        log.note("bad FQDN name " + quoted(name));
     }
     if (!facts.adapters.empty()) {
         table.setIfAbsent("IPaddr", dottedQuad(facts.adapters.front().address));

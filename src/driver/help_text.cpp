@@ -2,6 +2,7 @@
 
 #include "driver/tool_options.h"
 #include "driver/tool_run.h"
+#include "events/text.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr std::size_t labelWidth = 11;
 
 std::string helpText(const std::string& programName) {
     std::ostringstream out;
-    out << "Usage: " << programName
+    out << "Usage: " << withControlsEscaped(programName)
         << " <starting dir> <file of substitutions> [F|H|I] [-keyword=value | -keyword value]..."
            " [--tool-option]...\n"
            "\n"

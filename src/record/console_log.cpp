@@ -1,6 +1,7 @@
 #include "record/console_log.h"
 
 #include "events/shown_text.h"
+#include "events/text.h"
 
 consoleLog::consoleLog(std::ostream& errors, std::ostream& output)
     : consoleLog(errors, output, settings{}) {}
@@ -46,7 +47,9 @@ void consoleLog::diff(std::string_view text) {
 
 void consoleLog::tableSource(const std::string& keyword, const std::string& value,
                              const std::string& source, messagePlace place) {
-    std::string line = shownText(keyword) + '=' + shownText(value) + '\t' + source;
+    // An environment variable's name may hold any byte but '='.
+    std::string line =
+        shownText(keyword) + '=' + shownText(value) + '\t' + withControlsEscaped(source);
     if (!place.file.empty()) {
         line += " in " + shownText(place.file) + " line " + std::to_string(place.line);
     }

@@ -170,7 +170,9 @@ bool templateExpansion::carryOutDirective(std::string_view directive, textOutput
 // never takes the memory it would need.
 void templateExpansion::setKeyword(std::string_view keyword, std::string_view value) {
     const std::size_t length = expander.expandedLength(value);
-    if (length > value.size() && length > keywordValueLimit) {
+    // Refused by its length, whether written out or made by tokens: a
+    // directive line may be a little longer than a value may be.
+    if (length > keywordValueLimit) {
         lineMessage("Value of keyword " + quoted(std::string(keyword)) + " would be longer than " +
                     std::to_string(keywordValueLimit) + " bytes; directive ignored");
         return;

@@ -45,9 +45,9 @@ public:
     // template's directory.
     bool expand(const std::string& path, textInput& in, pendingOutput& output);
 
-    // A keyword directive whose tokens would make its value longer than this
-    // is refused: a few lines that each double a value would otherwise take
-    // all memory. A value no longer than its directive's own text always fits.
+    // A keyword directive whose value would be longer than this, written
+    // out or made by its tokens, is refused: a few lines that each double a
+    // value would otherwise take all memory.
     static constexpr std::size_t keywordValueLimit = std::size_t{1} << 20;
     // A directive line longer than this after its ">>" is passed over whole:
     // room for a value as long as a keyword's may be and a keyword of 4 KiB,

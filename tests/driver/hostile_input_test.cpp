@@ -153,16 +153,21 @@ TEST(HostileInput, DoublingDirectivesAreStoppedAtTheValueLimit) {
     // Past the longest line a directive could need, a line is passed over.
     const std::string tooLong(templateExpansion::directiveLineLimit - 1, 'z');
     tree.dir.write("tree/doubling.pre", ">>A=x\n" + repeated(">>A=$A$A\n", 30) + ">>B=" + literal +
-                                            "\n>>B=" + tooLong + "\n$(a)\n$B\n");
+                                            "\n>>B=" + literal + "y\n>>B=" + tooLong +
+                                            "\n$(a)\n$B\n");
     const toolResult result = tree.run();
     EXPECT_EQ(result.standardError,
               repeated("Value of keyword \"A\" would be longer than " +
                            std::to_string(templateExpansion::keywordValueLimit) +
                            " bytes; directive ignored\n",
                        10) +
-                  "Directive in \"tree/doubling.pre\" line 33 is longer than " +
+                  "Value of keyword \"B\" would be longer than " +
+                  std::to_string(templateExpansion::keywordValueLimit) +
+                  " bytes; directive ignored\n"
+                  "Directive in \"tree/doubling.pre\" line 34 is longer than " +
                   std::to_string(templateExpansion::directiveLineLimit) + " bytes; skipped\n");
-    // A value of the limit written out in the directive itself is not refused.
+    // A value of the limit written out in the directive itself is taken, one
+    // byte longer is refused as a value that tokens make so long.
     EXPECT_TRUE(
         tree.dir.read("tree/doubling") ==
         copiedText(std::string(templateExpansion::keywordValueLimit, 'x') + "\n" + literal + "\n"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -291,6 +292,28 @@ TEST(ToolOptions, OneTableForParserHelpAndCompletions) {
     EXPECT_EQ(listed, offered);
 }
 
+// Neither the program's name nor an environment variable's reaches the
+// terminal with its control bytes.
+TEST(ToolOptions, ControlBytesNeverReachTheTerminal) {
+    const char* help[] = {"fill\x1b[2Jwright", "--help"};
+    std::ostringstream errors;
+    std::ostringstream output;
+    EXPECT_EQ(fillwrightMain(2, help, errors, output), 0);
+    EXPECT_EQ(output.str().substr(0, output.str().find(' ', 7)), "Usage: fill\\033[2Jwright");
+#ifndef _WIN32
+    scratchDir dir;
+    dir.write("subs", "");
+    dir.write("tree/a.pre", "x\n");
+    ASSERT_EQ(::setenv("FWTEST_K\x1b[2J", "v", 1), 0);
+    const toolResult explained =
+        runIn(dir, {"tree", "subs", "--env=FWTEST_", "--explain", "-FQDN=a.b"});
+    ::unsetenv("FWTEST_K\x1b[2J");
+    EXPECT_NE(explained.standardOutput.find("\tenvironment FWTEST_K\\033[2J\n"), std::string::npos)
+        << explained.standardOutput;
+    EXPECT_EQ(explained.standardOutput.find('\x1b'), std::string::npos);
+#endif
+}
+
 TEST(ToolOptions, HelpAndVersion) {
     scratchDir dir;
     const toolResult help = runTool({"--help"}, dir.path());
@@ -468,6 +491,23 @@ TEST(Strict, NamesTheFileAndLineOfEveryMessageAboutALine) {
             }
             EXPECT_EQ(result.standardError, expected + "\n") << c.message << strict;
         }
+    }
+}
+
+// A machine whose name has no dot is common (containers, virtual
+// machines): the line says so, but no run fails for it.
+TEST(Strict, AMachineNameWithoutADotIsNoMessage) {
+    const struct {
+        const char* option;
+        int status;
+    } cases[] = {{"-k=1", 0}, {"--strict", 0}, {"--check", 1}, {"--json", 0}};
+    for (const auto& c : cases) {
+        scratchDir dir;
+        dir.write("subs", "");
+        dir.write("tree/a.pre", "$(HOST)\n");
+        const toolResult result = runIn(dir, {"tree", "subs", "-FQDN=vm", c.option});
+        EXPECT_EQ(result.standardError, "bad FQDN name \"vm\"\n") << c.option;
+        EXPECT_EQ(result.exitStatus, c.status) << c.option;
     }
 }
 
