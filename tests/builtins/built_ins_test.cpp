@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 
+#include "builtins/current_directory.h"
+#include "support/scratch_dir.h"
 #include "support/test_messages.h"
 
 namespace {
@@ -191,5 +194,25 @@ TEST(BuiltIns, DomainToDnAndDottedQuad) {
     EXPECT_EQ(dottedQuad(adapterAt(255, 255, 255, 255).address), "255.255.255.255");
     EXPECT_EQ(dottedQuad(adapterAt(0, 0, 0, 0).address), "0.0.0.0");
 }
+
+#ifndef _WIN32
+// A current directory deeper than the first buffer holds is given whole.
+TEST(BuiltIns, LocalDirIsTheCurrentDirectoryHoweverLong) {
+    scratchDir dir;
+    std::string deep;
+    while (deep.size() < 1500) {
+        deep += (deep.empty() ? "" : "/") + std::string(100, 'd');
+    }
+    dir.makeDirectory(deep);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.at(deep));
+    std::string path;
+    const bool known = currentDirectory(path);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(known);
+    EXPECT_GT(path.size(), 1500u);
+    EXPECT_TRUE(std::filesystem::equivalent(path, dir.at(deep)));
+}
+#endif
 
 }  // namespace
