@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include <new>
+
 #include "driver/exit_status.h"
 #include "driver/run.h"
 #include "driver/tool_run.h"
@@ -46,7 +48,9 @@ void printUsage(runLog& log, const std::string& programName) {
                 "[Any options of the form -<keyword>=<value> will be added to the substitutions");
 }
 
-int fillwrightMain(int argc, const char* const* argv, std::ostream& errors, std::ostream& output) {
+namespace {
+
+int runCommandLine(int argc, const char* const* argv, std::ostream& errors, std::ostream& output) {
     const std::string programName = (argc > 0 && argv[0] != nullptr) ? argv[0] : "";
     // The command line's own messages, help and a run without tool options
     // go to the console; a run with them chooses its record.
@@ -91,4 +95,19 @@ int fillwrightMain(int argc, const char* const* argv, std::ostream& errors, std:
         printUsage(log, programName);
     }
     return exitStatus::succeeded;
+}
+
+}  // namespace
+
+int fillwrightMain(int argc, const char* const* argv, std::ostream& errors, std::ostream& output) {
+    try {
+        return runCommandLine(argc, argv, errors, output);
+    } catch (const std::bad_alloc&) {
+        // Outside a template's expansion nothing can go on without the
+        // memory: say so instead of ending in an abort. What the run held
+        // is released by now.
+        consoleLog log(errors, output);
+        log.message("Not enough memory to finish the run");
+        return exitStatus::misused;
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,7 +23,9 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -351,5 +354,66 @@ TEST(NoSurprises, NoRunWithoutTheLock) {
         EXPECT_TRUE(tree.untouched());
     }
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+#define FILLWRIGHT_ADDRESS_SPACE_LIMITS 1
+#elif !defined(_WIN32) && defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define FILLWRIGHT_ADDRESS_SPACE_LIMITS 1
+#endif
+#endif
+
+#ifdef FILLWRIGHT_ADDRESS_SPACE_LIMITS
+// A substitutions file larger than the memory the run may take ends the run
+// with a message and status 2, not an abort. The run is a child process
+// whose address space is bounded; a sanitizer's own reservations would not
+// fit such a bound.
+TEST(NoSurprises, RunningOutOfMemoryIsAMessage) {
+    smallTree tree;
+    const std::string value(1 << 19, 'v');
+    std::string large;
+    for (int line = 0; line < 192; ++line) {
+        large += "K" + std::to_string(line) + "=" + value + "\n";
+    }
+    tree.dir.write("subs", large);
+    const std::string treePath = tree.dir.at("tree");
+    const std::string subsPath = tree.dir.at("subs");
+    const std::string errorsPath = tree.dir.at("errors");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+            ::_exit(100);
+        }
+        std::fclose(statm);
+        const rlim_t now =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit bound{now + (48u << 20), now + (48u << 20)};
+        if (::setrlimit(RLIMIT_AS, &bound) != 0) {
+            ::_exit(101);
+        }
+        const char* arguments[] = {"fillwright", treePath.c_str(), subsPath.c_str(), "-FQDN=a.b",
+                                   "--strict"};
+        std::ostringstream errors;
+        std::ostringstream output;
+        const int status = fillwrightMain(5, arguments, errors, output);
+        std::FILE* saved = std::fopen(errorsPath.c_str(), "w");
+        if (saved != nullptr) {
+            std::fputs(errors.str().c_str(), saved);
+            std::fclose(saved);
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string errors = tree.dir.read("errors");
+    EXPECT_EQ(errors.substr(0, 200), "Not enough memory to finish the run\n");
+    EXPECT_TRUE(tree.untouched());
+}
+#endif
 
 }  // namespace
