@@ -365,9 +365,8 @@ TEST(NoSurprises, NoRunWithoutTheLock) {
 
 #ifdef FILLWRIGHT_ADDRESS_SPACE_LIMITS
 // A substitutions file larger than the memory the run may take ends the run
-// with a message and status 2, not an abort. The run is a child process
-// whose address space is bounded; a sanitizer's own reservations would not
-// fit such a bound.
+// with a message and status 2, not an abort. The run's address space is
+// bounded; a sanitizer's own reservations would not fit such a bound.
 TEST(NoSurprises, RunningOutOfMemoryIsAMessage) {
     smallTree tree;
     const std::string value(1 << 19, 'v');
@@ -376,35 +375,23 @@ TEST(NoSurprises, RunningOutOfMemoryIsAMessage) {
         large += "K" + std::to_string(line) + "=" + value + "\n";
     }
     tree.dir.write("subs", large);
-    const std::string treePath = tree.dir.at("tree");
-    const std::string subsPath = tree.dir.at("subs");
+    const std::string program = toolPath().string();
     const std::string errorsPath = tree.dir.at("errors");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        long pages = 0;
-        std::FILE* statm = std::fopen("/proc/self/statm", "r");
-        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+        // A new process, so that the bound does not depend on what this one
+        // has mapped: the program takes a few MiB, the table would take 96.
+        const rlimit bound{64u << 20, 64u << 20};
+        const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errors < 0 || ::dup2(errors, 2) < 0 || ::chdir(tree.dir.path().c_str()) != 0 ||
+            ::setrlimit(RLIMIT_AS, &bound) != 0) {
             ::_exit(100);
         }
-        std::fclose(statm);
-        const rlim_t now =
-            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-        const rlimit bound{now + (48u << 20), now + (48u << 20)};
-        if (::setrlimit(RLIMIT_AS, &bound) != 0) {
-            ::_exit(101);
-        }
-        const char* arguments[] = {"fillwright", treePath.c_str(), subsPath.c_str(), "-FQDN=a.b",
-                                   "--strict"};
-        std::ostringstream errors;
-        std::ostringstream output;
-        const int status = fillwrightMain(5, arguments, errors, output);
-        std::FILE* saved = std::fopen(errorsPath.c_str(), "w");
-        if (saved != nullptr) {
-            std::fputs(errors.str().c_str(), saved);
-            std::fclose(saved);
-        }
-        ::_exit(status);
+        const char* arguments[] = {program.c_str(), "tree",     "subs",
+                                   "-FQDN=a.b",     "--strict", nullptr};
+        ::execv(program.c_str(), const_cast<char* const*>(arguments));
+        ::_exit(101);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
