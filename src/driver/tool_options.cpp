@@ -4,18 +4,14 @@
 
 #include "events/text.h"
 #include "outputs/output_diff.h"
+#include "table/subs_table.h"
 
 namespace {
 
+// Keywords and these words compare alike: ASCII letters without regard to case.
 bool sameIgnoringCase(const std::string& text, const char* name) {
-    std::size_t i = 0;
-    for (; i < text.size() && name[i] != '\0'; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != name[i]) {
-            return false;
-        }
-    }
-    return i == text.size() && name[i] == '\0';
+    const keywordLess less;
+    return !less(text, name) && !less(name, text);
 }
 
 std::vector<toolOptionSpec> makeTable() {
