@@ -35,7 +35,7 @@ std::string helpText(const std::string& programName) {
            "Tool options, wherever they stand. Any other argument that begins with \"--\"\n"
            "is refused, and so is a tool option's name after one dash (-check), so that\n"
            "a mistyped one reads and writes nothing:\n";
-    for (const toolOptionSpec& option : toolOptionTable()) {
+    for (const toolOptionRow& option : toolOptionTable()) {
         out << "  " << option.spelling();
         // The texts begin in one column, or two blanks after a long name.
         out << std::string(

@@ -14,7 +14,7 @@ bool sameIgnoringCase(const std::string& text, const char* name) {
     return !less(text, name) && !less(name, text);
 }
 
-std::vector<toolOptionSpec> makeTable() {
+std::vector<toolOptionRow> makeTable() {
     return {
         {"check", nullptr, [](toolOptions& t, const std::string&) { t.check = true; },
          "goes through the whole run but writes no output: one line per\n"
@@ -82,8 +82,9 @@ optionReading readDoubleDash(const std::string& argument, toolOptions& tools) {
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
     const auto& table = toolOptionTable();
-    const auto row = std::find_if(table.begin(), table.end(),
-                                  [&](const toolOptionSpec& spec) { return name == spec.name; });
+    const auto row = std::find_if(table.begin(), table.end(), [&](const toolOptionRow& candidate) {
+        return name == candidate.name;
+    });
     if (row == table.end()) {
         return refused("Unknown option " + quoted(argument) + "; see fillwright --help");
     }
@@ -100,12 +101,12 @@ optionReading readDoubleDash(const std::string& argument, toolOptions& tools) {
 
 }  // namespace
 
-std::string toolOptionSpec::spelling() const {
+std::string toolOptionRow::spelling() const {
     return std::string("--") + name + (takesValue() ? std::string("=") + valueName : "");
 }
 
-const std::vector<toolOptionSpec>& toolOptionTable() {
-    static const std::vector<toolOptionSpec> table = makeTable();
+const std::vector<toolOptionRow>& toolOptionTable() {
+    static const std::vector<toolOptionRow> table = makeTable();
     return table;
 }
 
@@ -119,10 +120,10 @@ optionReading readToolOption(const std::string& argument, toolOptions& tools) {
     // -check, -Diff: a tool option missing a dash would silently become a
     // keyword option taking the next argument, and a preview a real run.
     const std::string word = argument.substr(1);
-    for (const toolOptionSpec& spec : toolOptionTable()) {
-        if (sameIgnoringCase(word, spec.name)) {
-            return refused("Option " + argument + " looks like --" + spec.name + "; write " +
-                           spec.spelling() + ", or " + argument +
+    for (const toolOptionRow& row : toolOptionTable()) {
+        if (sameIgnoringCase(word, row.name)) {
+            return refused("Option " + argument + " looks like --" + row.name + "; write " +
+                           row.spelling() + ", or " + argument +
                            "=VALUE for a keyword of that name");
         }
     }

@@ -30,7 +30,7 @@ struct toolOptions {
 
 // One row of the table of tool options: the parser, --help and the checks
 // of the shell completions all read this table, and nothing else.
-struct toolOptionSpec {
+struct toolOptionRow {
     const char* name;  // without its dashes
     // The value's name in --help ("PREFIX"), or null for an option that
     // takes none.
@@ -44,7 +44,7 @@ struct toolOptionSpec {
     std::string spelling() const;
 };
 
-const std::vector<toolOptionSpec>& toolOptionTable();
+const std::vector<toolOptionRow>& toolOptionTable();
 
 enum class optionWord { other, toolOption, refused };
 

@@ -255,7 +255,7 @@ TEST(ToolOptions, OneTableForParserHelpAndCompletions) {
     std::vector<std::string> alone;    // those that take no value
     scratchDir dir;
     const std::string help = runTool({"--help"}, dir.path()).standardOutput;
-    for (const toolOptionSpec& option : toolOptionTable()) {
+    for (const toolOptionRow& option : toolOptionTable()) {
         const std::string name = std::string("--") + option.name;
         offered.push_back(option.takesValue() ? name + "=" : name);
         if (!option.takesValue()) {
