@@ -395,6 +395,48 @@ def sparse_line_case(args, out):
               tools[0].max_rss_kb < 32 * 1024)
 
 
+CHANGED_DIRS = 200
+CHANGED_PER_DIR = 10
+
+
+def make_changed_tree(work):
+    """2,000 small templates in 200 directories, whose outputs all change from
+    one run to the next: each run is given another STAMP."""
+    root = os.path.join(work, "changed")
+    if os.path.isdir(root):
+        return
+    for index in range(CHANGED_DIRS):
+        folder = os.path.join(root, f"d{index:03}")
+        os.makedirs(folder)
+        for file in range(CHANGED_PER_DIR):
+            with open(os.path.join(folder, f"site{file}.conf.pre"), "w", newline="\n") as out:
+                out.write(f"listen $(HTTP_PORT)\nserial $(STAMP) {index} {file}\n")
+
+
+def changed_case(args, out):
+    """Every output changes in every run: the price of safe writes, which
+    must be paid once per batch rather than once per output."""
+    work = args.work
+    make_changed_tree(work)
+    stamps = iter(range(1, 1 << 30))
+
+    def new_stamp():
+        with open(os.path.join(work, "changed_subs.txt"), "w") as subs:
+            subs.write(f"HTTP_PORT=8080\nSTAMP={next(stamps)}\n")
+
+    base = [args.binary, "changed", "changed_subs.txt"]
+    tools = [tool("fillwright", base, prepare=new_stamp),
+             tool("fillwright --atomic", base + ["--atomic"], prepare=new_stamp)]
+    if args.all_or_nothing:
+        tools.append(tool("fillwright --all-or-nothing", base + ["--all-or-nothing"],
+                          prepare=new_stamp))
+    run_case(tools, args.rounds, work)
+    out.add_case("2,000 changed outputs", tools)
+    for safe in tools[1:]:
+        out.check(f"{safe.label.split()[1]} on 2,000 changed outputs within 5x of in place",
+                  safe.median_wall() <= 5 * tools[0].median_wall())
+
+
 CASES = {
     "big": big_template_case,
     "big-new": big_new_output_case,
@@ -407,9 +449,10 @@ CASES = {
     "sparse": sparse_line_case,
     "rerun": rerun_case,
     "deep": deep_includes_case,
+    "changed": changed_case,
 }
 DEFAULT_CASES = ["big", "big-new", "many", "start-up", "nul", "paren", "long", "long-explain",
-                 "rerun", "deep"]
+                 "rerun", "deep", "changed"]
 
 
 def main():
@@ -421,6 +464,8 @@ def main():
                         help="rounds of the slow envsubst loop (it takes seconds a run)")
     parser.add_argument("--cases", nargs="+", choices=sorted(CASES), default=DEFAULT_CASES,
                         help="the cases to run (all but sparse, which writes 3 GB, by default)")
+    parser.add_argument("--no-all-or-nothing", dest="all_or_nothing", action="store_false",
+                        help="leave out --all-or-nothing (for a binary without it)")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
     out = report()

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "builtins/built_ins.h"
+#include "driver/change_commands.h"
 #include "driver/environment.h"
 #include "driver/table_sources.h"
 #include "events/shown_text.h"
@@ -13,6 +14,7 @@
 #include "io/tree_lock.h"
 #include "net/host_name.h"
 #include "outputs/output_mode.h"
+#include "pattern/glob_match.h"
 #include "templates/subs_iter.h"
 
 // The run, entered at run: the table from its sources in their order, the
@@ -113,12 +115,36 @@ void readSubstitutionsFile(const std::string& path, const toolOptions& tools, su
 
 // The run's way of writing outputs; null, after the message, when it cannot
 // be had.
-std::unique_ptr<outputMode> outputModeFor(const toolOptions& tools, runLog& log) {
+std::unique_ptr<outputMode> outputModeFor(const toolOptions& tools, runLog& log,
+                                          const writeSettings& settings) {
     if (tools.previews()) {
         return previewOutputs(log, tools.diff,
-                              tools.atomic ? writeWay::replaced : writeWay::inPlace);
+                              tools.replacesWhole() ? writeWay::replaced : writeWay::inPlace,
+                              settings);
     }
-    return tools.atomic ? atomicOutputs(log) : inPlaceOutputs(log);
+    return tools.replacesWhole() ? atomicOutputs(log, settings)
+                                 : inPlaceOutputs(log, settings.backup);
+}
+
+// What the options ask of the writes; validators are looked up by the
+// output's path below the starting directory.
+writeSettings writeSettingsFor(const toolOptions& tools, const std::string& tree) {
+    writeSettings settings;
+    settings.backup = tools.backup;
+    settings.allOrNothing = tools.allOrNothing;
+    if (!tools.validators.empty()) {
+        settings.validatorsOf = [&tools, tree](const std::string& path) {
+            std::vector<std::string> commands;
+            const std::string below = pathBelow(path, tree);
+            for (const globCommand& validator : tools.validators) {
+                if (globMatches(validator.glob, below)) {
+                    commands.push_back(validator.command);
+                }
+            }
+            return commands;
+        };
+    }
+    return settings;
 }
 
 }  // namespace
@@ -142,11 +168,12 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
         sources.noteNew(table, "built-in");
         sources.list(log, table);
     }
-    const std::unique_ptr<outputMode> outputs = outputModeFor(tools, log);
+    const std::string& tree = positional[0];
+    const std::unique_ptr<outputMode> outputs =
+        outputModeFor(tools, log, writeSettingsFor(tools, tree));
     if (!outputs) {
         return valuesTaken;
     }
-    const std::string& tree = positional[0];
     const directory start = directory::open(tree);
     // Two runs at once would mix their texts in an output; a run that only
     // looks would see one half written.
@@ -161,10 +188,28 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
         }
     }
     expandSettings settings;
-    settings.strict = tools.strict;
+    // All or nothing counts what --strict counts.
+    settings.strict = tools.strict || tools.allOrNothing;
     settings.explain = tools.explain;
-    settings.keepOldOutputOnMessages = tools.strict && tools.atomic;
+    settings.keepOldOutputOnMessages =
+        (tools.strict || tools.allOrNothing) && tools.replacesWhole();
+    if (!tools.changeCommands.empty()) {
+        log.keepChangedOutputs();
+    }
     subsIter iterator(table, log, *outputs, settings);
     iterator.walk(tree, start, 0);
+    const bool keep = !tools.allOrNothing || (log.messageCount() == 0 && !log.hasFailed());
+    if (!keep) {
+        log.message(
+            std::string(tools.previews() ? "No output would be changed" : "No output was changed") +
+            ": the run drew messages, and --all-or-nothing was given");
+        log.runFailed();
+    }
+    outputs->finish(keep);
+    // The commands may run the tool over the same tree.
+    lock.reset();
+    if (keep) {
+        runChangeCommands(tools.changeCommands, tree, tools.previews(), tools.json, log);
+    }
     return valuesTaken;
 }

@@ -67,6 +67,37 @@ std::vector<toolOptionRow> makeTable() {
          "else there: each template with its output, verdict and messages,\n"
          "the other messages, event reports (network failures among them)\n"
          "as notes, the table with --explain, the exit status."},
+        {"validate", "GLOB=COMMAND",
+         [](toolOptions& t, const std::string& value) {
+             t.validators.push_back(globCommand::of(value));
+         },
+         "runs COMMAND on the new text of each output created or changed\n"
+         "whose path below the starting directory matches GLOB (* within a\n"
+         "name, ? one byte, ** across directories), %s standing for a file\n"
+         "beside the output with the same ending. Status 0 puts the text in\n"
+         "place; otherwise the output keeps its old text and the exit status\n"
+         "is 2. Through /bin/sh -c (cmd /c on Windows). Implies --atomic;\n"
+         "may be repeated."},
+        {"backup", nullptr, [](toolOptions& t, const std::string&) { t.backup = true; },
+         "keeps the old text of each output that changes beside it as\n"
+         "NAME~, with its mode and owner, replacing an older backup."},
+        {"on-change", "GLOB=COMMAND",
+         [](toolOptions& t, const std::string& value) {
+             t.changeCommands.push_back(globCommand::of(value));
+         },
+         "once every output is written and the tree let go, runs each\n"
+         "distinct COMMAND once, in the order given, if an output matching\n"
+         "its GLOB was created or changed, with their paths on standard\n"
+         "input, one a line. A failure gives exit status 2. --check and\n"
+         "--diff print \"would run COMMAND\" instead. May be repeated."},
+        {"all-or-nothing", nullptr,
+         [](toolOptions& t, const std::string&) { t.allOrNothing = true; },
+         "no output changes unless every template expands without a\n"
+         "message (as --strict counts them) and every validator accepts\n"
+         "its text: all new texts are written and flushed first, then put\n"
+         "in place. Otherwise every output keeps its old text, no\n"
+         "--on-change command runs and the exit status is 2. Implies\n"
+         "--atomic."},
         {"help", nullptr, [](toolOptions& t, const std::string&) { t.help = true; }, "this text."},
         {"version", nullptr, [](toolOptions& t, const std::string&) { t.version = true; },
          "the program's name and version."},
@@ -100,6 +131,16 @@ optionReading readDoubleDash(const std::string& argument, toolOptions& tools) {
 }
 
 }  // namespace
+
+globCommand globCommand::of(const std::string& value) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos) {
+        return {value, std::string(), true};
+    }
+    globCommand read{value.substr(0, equals), value.substr(equals + 1)};
+    read.malformed = read.glob.empty() || read.command.empty();
+    return read;
+}
 
 std::string toolOptionRow::spelling() const {
     return std::string("--") + name + (takesValue() ? std::string("=") + valueName : "");

@@ -3,6 +3,15 @@
 #include <string>
 #include <vector>
 
+// A GLOB=COMMAND value (--validate, --on-change): the first '=' ends the
+// glob. Malformed when there is none, or either side is empty.
+struct globCommand {
+    std::string glob;
+    std::string command;
+    bool malformed = false;
+    static globCommand of(const std::string& value);
+};
+
 // The options of the tool itself, each an argument that begins with "--".
 // They change how a run reports and writes, never what a template means.
 struct toolOptions {
@@ -20,12 +29,22 @@ struct toolOptions {
     // --env=PREFIX, in the order given: the environment variables whose names
     // begin with each enter the table.
     std::vector<std::string> environmentPrefixes;
+    // --validate: commands that must accept an output's new text.
+    std::vector<globCommand> validators;
+    // --backup: an output that changes keeps its old text as NAME~.
+    bool backup = false;
+    // --on-change: commands run once the outputs they watch have changed.
+    std::vector<globCommand> changeCommands;
+    // --all-or-nothing: no output changes unless every one can.
+    bool allOrNothing = false;
     // How many tool options the command line gave.
     std::size_t given = 0;
 
     // A run that writes no output.
     bool previews() const { return check || diff; }
     bool any() const { return given > 0; }
+    // Outputs are replaced whole: --atomic, or an option that implies it.
+    bool replacesWhole() const { return atomic || allOrNothing || !validators.empty(); }
 };
 
 // One row of the table of tool options: the parser, --help and the checks

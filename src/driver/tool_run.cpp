@@ -20,13 +20,27 @@ int runAndJudge(const std::string& programName, const commandLine& parsed, runLo
             return exitStatus::misused;
         }
     }
+    const auto malformed = [&](const std::vector<globCommand>& given, const char* option) {
+        for (const globCommand& one : given) {
+            if (one.malformed) {
+                log.message(std::string("Option --") + option + "= needs GLOB=COMMAND, as in --" +
+                            option + "='*.conf=COMMAND'");
+                return true;
+            }
+        }
+        return false;
+    };
+    if (malformed(tools.validators, "validate") || malformed(tools.changeCommands, "on-change")) {
+        return exitStatus::misused;
+    }
     bool valuesTaken = true;
     if (parsed.positional.size() >= 2) {
         valuesTaken = run(parsed.positional, parsed.options, tools, log);
     } else {
         printUsage(log, programName);
     }
-    if (!valuesTaken || ((tools.previews() || tools.strict) && log.messageCount() > 0)) {
+    if (!valuesTaken || log.hasFailed() ||
+        ((tools.previews() || tools.strict) && log.messageCount() > 0)) {
         return exitStatus::misused;
     }
     return tools.previews() && log.anyChange() ? exitStatus::wouldChange : exitStatus::succeeded;

@@ -108,3 +108,16 @@ void directory::remove(const std::string& name) const {
 void directory::removeOpen(const fileHandle& file, const std::string& name) const {
     activeFileSystem().removeOpen(handle, file, name);
 }
+
+directory directory::duplicate() const {
+    return directory(activeFileSystem().duplicateDirectory(handle));
+}
+
+bool directory::flushToDisk() const {
+    return activeFileSystem().flushDirectory(handle);
+}
+
+bool directory::replaceClosed(const std::string& from, const std::string& to,
+                              const fileIdentity& expected) const {
+    return activeFileSystem().replaceClosed(handle, from, to, expected);
+}

@@ -90,6 +90,16 @@ public:
     // Removes the open file called name, which this run made.
     void removeOpen(const fileHandle& file, const std::string& name) const;
 
+    // The same directory, held a second time: it stays open when the walk
+    // lets this one go.
+    directory duplicate() const;
+    // Waits until the names made, renamed and removed in it are on disk.
+    bool flushToDisk() const;
+    // Puts the closed file called from, which must still be the file
+    // expected, in the place of to.
+    bool replaceClosed(const std::string& from, const std::string& to,
+                       const fileIdentity& expected) const;
+
     // A platform handle, for the tree lock.
     std::intptr_t native() const { return handle; }
 

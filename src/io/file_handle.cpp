@@ -77,6 +77,14 @@ bool fileHandle::flushToDisk() const {
     return activeFileSystem().flushToDisk(descriptor);
 }
 
+void fileHandle::startFlush() const {
+    activeFileSystem().startFlush(descriptor);
+}
+
+bool fileHandle::flushDataToDisk() const {
+    return activeFileSystem().flushDataToDisk(descriptor);
+}
+
 bool fileHandle::stoppedAtEndOfFileMark(std::uint64_t bytesRead) const {
     return activeFileSystem().stoppedAtEndOfFileMark(descriptor, bytesRead);
 }

@@ -57,6 +57,9 @@ public:
     // -1 when it cannot be had.
     std::int64_t size() const;
     bool flushToDisk() const;
+    // Starts writing the data out; flushDataToDisk then waits for it.
+    void startFlush() const;
+    bool flushDataToDisk() const;
     // Whether reading reached its end early, at a Ctrl-Z (0x1A) byte before
     // the last byte of a regular file: text mode on Windows takes that byte
     // for the end of the file, and the rest is lost. bytesRead is what

@@ -30,6 +30,11 @@ public:
     virtual unsigned permissionBits(int file) = 0;
     virtual std::int64_t size(int file) = 0;
     virtual bool flushToDisk(int file) = 0;
+    // Starts writing the file's data out without waiting, so that the
+    // flushes of a batch overlap; a hint, which may do nothing.
+    virtual void startFlush(int /*file*/) {}
+    // Waits until the file's data, and its length, are on disk.
+    virtual bool flushDataToDisk(int file) { return flushToDisk(file); }
     virtual bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) = 0;
     virtual bool close(int file) = 0;
 
@@ -60,6 +65,10 @@ public:
     virtual void removeIfUnused(std::intptr_t at, const std::string& name) = 0;
     virtual void remove(std::intptr_t at, const std::string& name) = 0;
     virtual void removeOpen(std::intptr_t at, const fileHandle& file, const std::string& name) = 0;
+    virtual std::intptr_t duplicateDirectory(std::intptr_t at) = 0;
+    virtual bool flushDirectory(std::intptr_t at) = 0;
+    virtual bool replaceClosed(std::intptr_t at, const std::string& from, const std::string& to,
+                               const fileIdentity& expected) = 0;
 
     // By path: see io/paths.h and io/private_directory.h.
     virtual fileHandle openPathForReading(const std::string& path, readable accepted) = 0;

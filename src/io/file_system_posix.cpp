@@ -170,11 +170,23 @@ public:
 
     bool flushToDisk(int file) override { return ::fsync(file) == 0; }
 
+#ifdef __linux__
+    void startFlush(int file) override {
+        ::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+    bool flushDataToDisk(int file) override {
+        return ::fdatasync(file) == 0;
+    }
+#endif
+
     bool stoppedAtEndOfFileMark(int /*file*/, std::uint64_t /*bytesRead*/) override {
         return false;
     }
 
-    bool close(int file) override { return ::close(file) == 0; }
+    bool close(int file) override {
+        return ::close(file) == 0;
+    }
 
     // --- directories
 
@@ -186,7 +198,9 @@ public:
         return identity(fd(at));
     }
 
-    void closeDirectory(std::intptr_t at) override { ::close(fd(at)); }
+    void closeDirectory(std::intptr_t at) override {
+        ::close(fd(at));
+    }
 
     // The system lists a directory in an order of its own, which differs from
     // machine to machine; keywords set by one template hold for those expanded
@@ -437,6 +451,21 @@ public:
     void removeOpen(std::intptr_t at, const fileHandle& /*file*/,
                     const std::string& name) override {
         ::unlinkat(fd(at), name.c_str(), 0);
+    }
+
+    std::intptr_t duplicateDirectory(std::intptr_t at) override {
+        return ::fcntl(fd(at), F_DUPFD_CLOEXEC, 0);
+    }
+
+    bool flushDirectory(std::intptr_t at) override {
+        return ::fsync(fd(at)) == 0;
+    }
+
+    bool replaceClosed(std::intptr_t at, const std::string& from, const std::string& to,
+                       const fileIdentity& expected) override {
+        fileIdentity named;
+        return inspect(at, from, &named) == nameHolds::regularFile && named == expected &&
+               ::renameat(fd(at), from.c_str(), fd(at), to.c_str()) == 0;
     }
 
     // --- by path

@@ -177,6 +177,31 @@ writeRefusal refusalOf(HANDLE handle, const fileIdentity* keep) {
     return refusalFor(statusOf(handle, keep), writeWay::inPlace);
 }
 
+// Renames the open file to the name to in the directory at, over what is
+// there. A reader that holds the old file open without delete sharing
+// blocks the rename for a while.
+bool renameThrough(HANDLE file, std::intptr_t at, const std::string& to) {
+    const std::wstring name = wide(to);
+    std::vector<char> request(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = asHandle(at);
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+    for (int attempt = 0;; ++attempt) {
+        IO_STATUS_BLOCK status;
+        const NTSTATUS result = NtSetInformationFile(
+            file, &status, request.data(), static_cast<ULONG>(request.size()), renameInformation);
+        if (result >= 0) {
+            return true;
+        }
+        if (attempt == renameAttempts || (result != sharingViolation && result != accessDenied)) {
+            return false;
+        }
+        Sleep(renamePause);
+    }
+}
+
 std::intptr_t heldHandle(HANDLE opened) {
     return opened == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(opened);
 }
@@ -544,27 +569,7 @@ public:
     // blocks the rename for a while.
     bool replace(std::intptr_t at, const fileHandle& file, const std::string& /*from*/,
                  const std::string& to) override {
-        const std::wstring name = wide(to);
-        std::vector<char> request(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
-        rename->ReplaceIfExists = TRUE;
-        rename->RootDirectory = asHandle(at);
-        rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-        std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
-        for (int attempt = 0;; ++attempt) {
-            IO_STATUS_BLOCK status;
-            const NTSTATUS result =
-                NtSetInformationFile(handleOf(file.get()), &status, request.data(),
-                                     static_cast<ULONG>(request.size()), renameInformation);
-            if (result >= 0) {
-                return true;
-            }
-            if (attempt == renameAttempts ||
-                (result != sharingViolation && result != accessDenied)) {
-                return false;
-            }
-            Sleep(renamePause);
-        }
+        return renameThrough(handleOf(file.get()), at, to);
     }
 
     void removeIfUnused(std::intptr_t at, const std::string& name) override {
@@ -593,6 +598,37 @@ public:
                                        sizeof disposition);
             CloseHandle(opened);
         }
+    }
+
+    std::intptr_t duplicateDirectory(std::intptr_t at) override {
+        HANDLE copy = INVALID_HANDLE_VALUE;
+        const HANDLE process = GetCurrentProcess();
+        if (!DuplicateHandle(process, asHandle(at), process, &copy, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS)) {
+            return -1;
+        }
+        return heldHandle(copy);
+    }
+
+    // NTFS journals its names: a rename is whole after a crash.
+    bool flushDirectory(std::intptr_t /*at*/) override { return true; }
+
+    // Opened without delete sharing for the rename, so that no other run's
+    // cleanup can take the file in between.
+    bool replaceClosed(std::intptr_t at, const std::string& from, const std::string& to,
+                       const fileIdentity& expected) override {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        openRelative(asHandle(at), from, DELETE | FILE_READ_ATTRIBUTES, shareReadWrite, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
+        if (opened == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool same = !isLink(opened) && informationOf(opened, information) &&
+                          identityOf(information) == expected;
+        const bool renamed = same && renameThrough(opened, at, to);
+        CloseHandle(opened);
+        return renamed;
     }
 
     void removeOpen(std::intptr_t /*at*/, const fileHandle& file,

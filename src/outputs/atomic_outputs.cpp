@@ -1,94 +1,54 @@
-#include <cstdint>
-#include <random>
-#include <string_view>
+#include <algorithm>
+#include <map>
+#include <tuple>
 #include <vector>
 
+#include "events/text.h"
+#include "io/paths.h"
+#include "outputs/backup_copy.h"
+#include "outputs/candidate_names.h"
 #include "outputs/output_mode.h"
 #include "outputs/refusals.h"
+#include "outputs/replacement_batch.h"
 #include "outputs/same_bytes.h"
+#include "outputs/validation.h"
 
 namespace {
 
-// ".<output name>.fillwright-tmp-<16 hex digits>": never a template's name,
-// since it cannot end in ".pre", and it says what it is.
-constexpr std::string_view temporaryMark = ".fillwright-tmp-";
-constexpr std::size_t randomDigits = 16;
-// Keeps the temporary name within the usual 255-byte limit of a file name.
-constexpr std::size_t longestNamePart = 128;
-constexpr int namingAttempts = 16;
+// Candidates held open at once: each holds a descriptor, and so may its
+// directory. A batch this large pays for its flush once, as one would.
+constexpr std::size_t batchLimit = 128;
 
-std::string randomDigitsText() {
-    static std::random_device source;
-    static std::mt19937_64 numbers((std::uint64_t{source()} << 32) ^ source());
-    std::uint64_t value = numbers();
-    std::string digits(randomDigits, '0');
-    for (std::size_t i = randomDigits; i-- > 0; value >>= 4) {
-        digits[i] = "0123456789abcdef"[value & 15];
+struct placeOrder {
+    bool operator()(const outputPlace& one, const outputPlace& other) const {
+        return std::tie(one.directory, one.name) < std::tie(other.directory, other.name);
     }
-    return digits;
+};
+
+// The directory part of a path the walk made, which joins names with '/'.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-std::string temporaryNameFor(const std::string& output) {
-    std::string name = ".";
-    name.append(output, 0, longestNamePart);
-    return name.append(temporaryMark).append(randomDigitsText());
-}
+class atomicMode;
 
-// Exactly the form temporaryNameFor gives.
-bool isLeftoverName(std::string_view name) {
-    const std::size_t suffix = temporaryMark.size() + randomDigits;
-    if (name.size() < 2 + suffix || name.front() != '.' ||
-        name.substr(name.size() - suffix, temporaryMark.size()) != temporaryMark) {
-        return false;
-    }
-    return name.find_first_not_of("0123456789abcdef", name.size() - randomDigits) ==
-           std::string_view::npos;
-}
-
-// The text goes to a temporary file beside the output, which takes the
-// output's place in one step once complete, and only when its content
-// differs from the output's. Until then readers, a crash or a second run see
-// the old output.
+// The text goes to a candidate file beside the output, which takes the
+// output's place in one step once complete and on disk, and only when its
+// content differs from the output's. Until then readers, a crash or a
+// second run see the old output.
 class atomicOutput : public pendingOutput {
 public:
-    atomicOutput(runLog& log, const outputRequest& request, std::optional<fileIdentity> existing,
-                 fileHandle temporaryFile, std::string temporaryName, std::vector<char>& buffer)
-        : pendingOutput(existing, outputPlace{request.in.identity(), request.name}),
-          log(log),
-          in(request.in),
-          output(request.name),
-          outputExists(existing.has_value()),
-          temporary(std::move(temporaryName)),
-          file(std::move(temporaryFile)),
-          sink(file) {
-        out = std::make_unique<textOutput>(sink, buffer);
-    }
+    atomicOutput(atomicMode& mode, const outputRequest& request,
+                 std::optional<fileIdentity> existing, fileHandle candidateFile,
+                 std::string candidateName);
     ~atomicOutput() override {
         if (file.isOpen()) {
             abandon();
         }
     }
 
-    bool commit() override {
-        if (!out->flush()) {
-            return false;
-        }
-        if (outputExists) {
-            const fileHandle old = in.openExisting(output);
-            if (old.isOpen() && holdSameBytes(file, old)) {
-                abandon();
-                log.verdict(outputVerdict::unchanged);
-                return true;
-            }
-            in.copyModeAndOwner(file, output);
-        }
-        if (!file.flushToDisk() || !in.replace(file, temporary, output)) {
-            return false;
-        }
-        file.close();
-        log.verdict(outputExists ? outputVerdict::changed : outputVerdict::created);
-        return true;
-    }
+    bool commit() override;
 
     void abandon() override {
         if (file.isOpen()) {
@@ -98,9 +58,10 @@ public:
     }
 
 private:
-    runLog& log;
+    atomicMode& mode;
     const directory& in;
     std::string output;
+    std::string path;
     bool outputExists;
     std::string temporary;
     fileHandle file;
@@ -109,7 +70,8 @@ private:
 
 class atomicMode : public outputMode {
 public:
-    explicit atomicMode(runLog& log) : log(log) {}
+    atomicMode(runLog& log, const writeSettings& settings)
+        : log(log), settings(settings), waiting(log) {}
 
     std::unique_ptr<pendingOutput> open(const outputRequest& request) override {
         fileIdentity existing;
@@ -123,24 +85,18 @@ public:
         // An output replaced gets its old mode later; until then only the
         // owner may read the new text.
         const unsigned mode = outputExists ? 0600 : request.templateMode;
-        for (int attempt = 0; attempt < namingAttempts; ++attempt) {
-            std::string name = temporaryNameFor(request.name);
-            bool nameTaken = false;
-            fileHandle file = request.in.createExclusive(name, mode, nameTaken);
-            if (file.isOpen()) {
-                return std::make_unique<atomicOutput>(
-                    log, request, outputExists ? std::optional(existing) : std::nullopt,
-                    std::move(file), std::move(name), buffer);
-            }
-            if (!nameTaken) {
-                break;
-            }
+        std::string name;
+        fileHandle file = createCandidate(request.in, request.name, mode, name);
+        if (!file.isOpen()) {
+            reportUnopenedOutput(log, request.path, writeRefusal::cannotOpen);
+            return nullptr;
         }
-        reportUnopenedOutput(log, request.path, writeRefusal::cannotOpen);
-        return nullptr;
+        return std::make_unique<atomicOutput>(*this, request,
+                                              outputExists ? std::optional(existing) : std::nullopt,
+                                              std::move(file), std::move(name));
     }
 
-    // A killed run may leave its temporary file; only names of exactly that
+    // A killed run may leave its candidates; only names of exactly that
     // form go, never a link, and never one that a run in progress holds.
     void passOver(const directory& in, const std::string& name) override {
         if (isLeftoverName(name)) {
@@ -148,13 +104,176 @@ public:
         }
     }
 
-private:
+    // A later template or include that reads an output whose new text waits
+    // reads that text, as it would had it taken its name at once.
+    std::string readPathOf(const std::string& file) const override {
+        if (byPlace.empty()) {
+            return file;
+        }
+        const auto identity = identifyPath(file);
+        if (identity) {
+            const auto found = byFile.find(*identity);
+            return found != byFile.end() ? found->second : file;
+        }
+        const std::optional<outputPlace> place = placeOfPath(file);
+        const auto found = place ? byPlace.find(*place) : byPlace.end();
+        return found != byPlace.end() ? found->second : file;
+    }
+
+    bool finish(bool keep) override {
+        if (!keep) {
+            waiting.abandon();
+            forgetWaiting();
+            return false;
+        }
+        return settle();
+    }
+
+    // The candidate has its output's new text, complete; it waits with the
+    // others, after the backup of the old text if one is asked for, and is
+    // taken from file. False, after the message, when it cannot wait.
+    bool enqueue(const directory& in, const std::string& output, const std::string& path,
+                 fileHandle& file, const std::string& temporary,
+                 const std::optional<fileIdentity>& existing) {
+        const std::shared_ptr<const directory> held = hold(in);
+        if (!held) {
+            return false;
+        }
+        if (existing && settings.backup && !enqueueBackup(held, output, path)) {
+            return false;
+        }
+        const std::optional<fileIdentity> identity = file.identity();
+        if (!identity) {
+            log.message("Cannot replace " + quoted(path) + "; it keeps its old text");
+            return false;
+        }
+        const std::string candidatePath = folderOf(path) + "/" + temporary;
+        byFile[existing ? *existing : *identity] = candidatePath;
+        byPlace[outputPlace{in.identity(), output}] = candidatePath;
+        waiting.add({held, std::move(file), *identity, temporary, output, path, false});
+        if (settings.allOrNothing) {
+            if (waiting.openFiles() >= batchLimit) {
+                waiting.flushData(true);
+            }
+        } else if (waiting.size() >= batchLimit) {
+            settle();
+        }
+        return true;
+    }
+
     runLog& log;
+    const writeSettings settings;
     std::vector<char> buffer;
+
+private:
+    // The directory as held for the candidates that wait in it: the walk
+    // lets its own handle go when it leaves.
+    std::shared_ptr<const directory> hold(const directory& in) {
+        const auto found = held.find(in.identity());
+        if (found != held.end()) {
+            if (std::shared_ptr<const directory> kept = found->second.lock()) {
+                return kept;
+            }
+        }
+        directory copy = in.duplicate();
+        if (!copy.isOpen()) {
+            log.message("Cannot hold the directory of an output open; it keeps its old text");
+            return nullptr;
+        }
+        auto kept = std::make_shared<const directory>(std::move(copy));
+        held[in.identity()] = kept;
+        return kept;
+    }
+
+    // The old text, in a candidate of its own that takes the name "NAME~"
+    // just before the new text takes NAME.
+    bool enqueueBackup(const std::shared_ptr<const directory>& in, const std::string& output,
+                       const std::string& path) {
+        std::string name;
+        fileHandle copy = copyForBackup(*in, output, name, scratch);
+        const std::optional<fileIdentity> identity = copy.isOpen() ? copy.identity() : std::nullopt;
+        if (!identity) {
+            if (copy.isOpen()) {
+                in->removeOpen(copy, name);
+            }
+            log.message("Cannot back up " + quoted(path) + " as " + quoted(path + "~") +
+                        "; it keeps its old text");
+            return false;
+        }
+        waiting.add({in, std::move(copy), *identity, name, output + "~", path + "~", true});
+        return true;
+    }
+
+    bool settle() {
+        const bool everyOne = waiting.settle();
+        forgetWaiting();
+        return everyOne;
+    }
+
+    void forgetWaiting() {
+        byFile.clear();
+        byPlace.clear();
+        held.clear();
+    }
+
+    std::vector<char> scratch;
+    replacementBatch waiting;
+    std::map<fileIdentity, std::weak_ptr<const directory>> held;
+    // The candidates waiting, by their outputs' identities and places.
+    std::map<fileIdentity, std::string> byFile;
+    std::map<outputPlace, std::string, placeOrder> byPlace;
 };
+
+atomicOutput::atomicOutput(atomicMode& mode, const outputRequest& request,
+                           std::optional<fileIdentity> existing, fileHandle candidateFile,
+                           std::string candidateName)
+    : pendingOutput(existing, outputPlace{request.in.identity(), request.name}),
+      mode(mode),
+      in(request.in),
+      output(request.name),
+      path(request.path),
+      outputExists(existing.has_value()),
+      temporary(std::move(candidateName)),
+      file(std::move(candidateFile)),
+      sink(file) {
+    out = std::make_unique<textOutput>(sink, mode.buffer);
+}
+
+bool atomicOutput::commit() {
+    if (!out->flush()) {
+        return false;
+    }
+    runLog& log = mode.log;
+    if (outputExists) {
+        const fileHandle old = in.openExisting(output);
+        if (old.isOpen() && holdSameBytes(file, old)) {
+            abandon();
+            log.verdict(outputVerdict::unchanged);
+            return true;
+        }
+        in.copyModeAndOwner(file, output);
+    }
+    const std::vector<std::string> validators = mode.settings.validatorsFor(path);
+    if (!validators.empty() && !validateCandidate(log, mode.settings.runner(), validators,
+                                                  folderOf(path) + "/" + temporary, path)) {
+        abandon();
+        log.templateFailed();
+        log.runFailed();
+        return true;
+    }
+    // Counted as changed now: a later failure to rename withdraws it.
+    log.verdict(outputExists ? outputVerdict::changed : outputVerdict::created);
+    if (!mode.enqueue(in, output, path, file, temporary, writtenIdentity)) {
+        abandon();
+        log.changeWithdrawn(path);
+        log.templateFailed();
+        log.runFailed();
+    }
+    return true;
+}
 
 }  // namespace
 
-std::unique_ptr<outputMode> atomicOutputs(runLog& log) {
-    return std::make_unique<atomicMode>(log);
+std::unique_ptr<outputMode> atomicOutputs(runLog& log, const writeSettings& settings) {
+    return std::make_unique<atomicMode>(log, settings);
 }

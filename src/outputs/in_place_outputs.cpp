@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "events/text.h"
+#include "outputs/backup_copy.h"
 #include "outputs/output_mode.h"
 #include "outputs/refusals.h"
 
@@ -22,12 +25,19 @@ public:
           oldSize(compared ? written.size() : -1),
           same(oldSize >= 0) {}
 
+    // Called once before the old text is first written over; false stops
+    // the write.
+    std::function<bool()> beforeChange;
+
     bool holdsOldText() const {
         return same && static_cast<std::int64_t>(bytesWritten()) == oldSize;
     }
     // Where the new text ends in the file: after a failed write, where
     // writing stopped.
     std::int64_t end() const {
+        if (changeRefused) {
+            return -1;
+        }
         return same ? static_cast<std::int64_t>(bytesWritten()) : file.position();
     }
 
@@ -38,6 +48,9 @@ protected:
         if (differs == size) {
             return true;
         }
+        if (!changing()) {
+            return false;
+        }
         if (same) {
             same = false;
             if (!file.seek(at + differs)) {
@@ -45,6 +58,17 @@ protected:
             }
         }
         return file.writeAll(data + differs, size - differs);
+    }
+
+public:
+    bool changing() {
+        if (!beforeChange) {
+            return true;
+        }
+        const auto call = std::move(beforeChange);
+        beforeChange = nullptr;
+        changeRefused = !call();
+        return !changeRefused;
     }
 
 private:
@@ -73,20 +97,45 @@ private:
     }
 
     std::vector<char>& scratch;
+    // The old text was not to be written over: it stays as it is.
+    bool changeRefused = false;
     std::int64_t oldSize;
     bool same;
 };
 
+// The old text, whole in "NAME~" before the first byte of it is written
+// over; false, after the message, when it cannot be.
+bool keepBackup(runLog& log, const directory& in, const std::string& output,
+                const std::string& path, std::vector<char>& scratch) {
+    std::string name;
+    const fileHandle copy = copyForBackup(in, output, name, scratch);
+    if (copy.isOpen() && copy.flushToDisk() && in.replace(copy, name, output + "~")) {
+        return true;
+    }
+    if (copy.isOpen()) {
+        in.removeOpen(copy, name);
+    }
+    log.message("Cannot back up " + quoted(path) + " as " + quoted(path + "~") +
+                "; it keeps its old text");
+    return false;
+}
+
 class inPlaceOutput : public pendingOutput {
 public:
-    inPlaceOutput(runLog& log, writeOpening opened, outputPlace place, std::vector<char>& buffer,
-                  std::vector<char>& scratch)
-        : pendingOutput(opened.file.identity(), std::move(place)),
+    inPlaceOutput(runLog& log, writeOpening opened, const outputRequest& request,
+                  std::vector<char>& buffer, std::vector<char>& scratch, bool backup)
+        : pendingOutput(opened.file.identity(), outputPlace{request.in.identity(), request.name}),
           log(log),
           created(opened.created),
           file(std::move(opened.file)),
           sink(file, opened.oldTextReadable, scratch) {
         out = std::make_unique<textOutput>(sink, buffer);
+        if (backup && !created) {
+            // The request is gone by then; the directory is the walk's, held
+            // while the template is expanded.
+            sink.beforeChange = [&log, &in = request.in, name = request.name, path = request.path,
+                                 &scratch] { return keepBackup(log, in, name, path, scratch); };
+        }
     }
 
     bool commit() override {
@@ -101,7 +150,8 @@ public:
             return true;
         }
         const std::int64_t end = sink.end();
-        if (end < 0 || !file.cutAt(static_cast<std::uint64_t>(end)) || !file.close()) {
+        if (end < 0 || !sink.changing() || !file.cutAt(static_cast<std::uint64_t>(end)) ||
+            !file.close()) {
             return false;
         }
         log.verdict(created ? outputVerdict::created : outputVerdict::changed);
@@ -128,7 +178,7 @@ private:
 
 class inPlaceMode : public outputMode {
 public:
-    explicit inPlaceMode(runLog& log) : log(log), scratch(comparedPiece) {}
+    inPlaceMode(runLog& log, bool backup) : log(log), backup(backup), scratch(comparedPiece) {}
 
     std::unique_ptr<pendingOutput> open(const outputRequest& request) override {
         const fileIdentity* keep = request.templateIdentity ? &*request.templateIdentity : nullptr;
@@ -137,19 +187,19 @@ public:
             reportUnopenedOutput(log, request.path, opened.refusal);
             return nullptr;
         }
-        return std::make_unique<inPlaceOutput>(log, std::move(opened),
-                                               outputPlace{request.in.identity(), request.name},
-                                               buffer, scratch);
+        return std::make_unique<inPlaceOutput>(log, std::move(opened), request, buffer, scratch,
+                                               backup);
     }
 
 private:
     runLog& log;
+    bool backup;
     std::vector<char> buffer;
     std::vector<char> scratch;
 };
 
 }  // namespace
 
-std::unique_ptr<outputMode> inPlaceOutputs(runLog& log) {
-    return std::make_unique<inPlaceMode>(log);
+std::unique_ptr<outputMode> inPlaceOutputs(runLog& log, bool backup) {
+    return std::make_unique<inPlaceMode>(log, backup);
 }

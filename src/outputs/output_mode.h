@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "io/command_runner.h"
 #include "io/directory.h"
 #include "io/file_identity.h"
 #include "io/text_file.h"
@@ -72,15 +75,39 @@ public:
     // The path that reading path should open: a preview's new text of an
     // output stands for the output.
     virtual std::string readPathOf(const std::string& path) const { return path; }
+    // The walk is over: the new texts still waiting take their outputs'
+    // names, or, unless keep, none does and each output keeps its old text.
+    // False when not every one that waited took its name.
+    virtual bool finish(bool /*keep*/) { return true; }
+};
+
+// What a run asks of its writes beyond their way.
+struct writeSettings {
+    // An output that changes keeps its old text beside it as NAME~.
+    bool backup = false;
+    // The new texts all wait for finish, which puts all or none in place.
+    bool allOrNothing = false;
+    // The commands that must accept the new text of the output called path
+    // before it is written; none when empty or unset.
+    std::function<std::vector<std::string>(const std::string& path)> validatorsOf;
+    // Runs them: the platform's own when null.
+    commandRunner* commands = nullptr;
+
+    std::vector<std::string> validatorsFor(const std::string& path) const {
+        return validatorsOf ? validatorsOf(path) : std::vector<std::string>();
+    }
+    commandRunner& runner() const { return commands ? *commands : platformCommandRunner(); }
 };
 
 // Writes each output over in place, and leaves one whose text is unchanged
-// untouched.
-std::unique_ptr<outputMode> inPlaceOutputs(runLog& log);
-// Replaces each output whole; an unchanged one is left untouched.
-std::unique_ptr<outputMode> atomicOutputs(runLog& log);
+// untouched; with backup, the old text of one that changes is kept as NAME~.
+std::unique_ptr<outputMode> inPlaceOutputs(runLog& log, bool backup = false);
+// Replaces each output whole; an unchanged one is left untouched. The new
+// texts are put on disk a batch at a time before they take their names.
+std::unique_ptr<outputMode> atomicOutputs(runLog& log, const writeSettings& settings = {});
 // Writes no output: each new text is compared with the output, and shown as
 // a diff with showDiffs; an output is refused as a run writing it the
 // predicted way refuses it. Null, after the message, when the private
 // directory for the new texts cannot be made.
-std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay predicted);
+std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay predicted,
+                                           const writeSettings& settings = {});

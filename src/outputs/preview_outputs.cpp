@@ -8,10 +8,12 @@
 #include "events/text.h"
 #include "io/paths.h"
 #include "io/private_directory.h"
+#include "outputs/candidate_names.h"
 #include "outputs/output_diff.h"
 #include "outputs/output_mode.h"
 #include "outputs/refusals.h"
 #include "outputs/same_bytes.h"
+#include "outputs/validation.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ private:
     previewMode& mode;
     const directory& in;
     std::string outputName;
+    std::string pathShown;
     std::string shown;
     fileHandle file;
     fileSink sink;
@@ -54,10 +57,12 @@ private:
 
 class previewMode : public outputMode {
 public:
-    previewMode(runLog& log, bool showDiffs, writeWay predicted, std::string path)
+    previewMode(runLog& log, bool showDiffs, writeWay predicted, std::string path,
+                const writeSettings& settings)
         : log(log),
           showDiffs(showDiffs),
           predicted(predicted),
+          settings(settings),
           path(std::move(path)),
           texts(directory::open(this->path)) {}
     ~previewMode() override {
@@ -81,7 +86,8 @@ public:
             reportUnopenedOutput(log, request.path, refusal);
             return nullptr;
         }
-        std::string name = std::to_string(made.size() + 1);
+        // The output's ending, for the validators that judge by it.
+        std::string name = std::to_string(made.size() + 1).append(endingOf(request.name));
         bool nameTaken = false;
         fileHandle file = texts.createExclusive(name, 0600, nameTaken);
         if (!file.isOpen()) {
@@ -143,6 +149,7 @@ public:
     const bool showDiffs;
     // The way of writing of the run previewed, whose refusals are given.
     const writeWay predicted;
+    const writeSettings settings;
     const std::string path;
     directory texts;
     std::vector<char> buffer;
@@ -170,6 +177,7 @@ previewOutput::previewOutput(previewMode& mode, const outputRequest& request, fi
       mode(mode),
       in(request.in),
       outputName(request.name),
+      pathShown(request.path),
       shown(shownText(request.path)),
       file(std::move(newText)),
       sink(file),
@@ -203,7 +211,22 @@ void previewOutput::settle() {
                                                            : outputVerdict::changed;
     }
     runLog& log = mode.log;
+    // A validator that would reject the text is run on it as the run would.
+    const std::vector<std::string> validators = verdict == outputVerdict::unchanged
+                                                    ? std::vector<std::string>()
+                                                    : mode.settings.validatorsFor(pathShown);
+    if (!validators.empty() && !validateCandidate(log, mode.settings.runner(), validators,
+                                                  mode.path + "/" + newName, pathShown)) {
+        log.templateFailed();
+        log.runFailed();
+        file.close();
+        mode.restore(newName, previousName);
+        return;
+    }
     log.verdict(verdict);
+    if (mode.settings.backup && verdict == outputVerdict::changed) {
+        log.output("would back up " + shown + " as " + shownText(pathShown + "~") + "\n");
+    }
     if (verdict != outputVerdict::unchanged && mode.showDiffs) {
         if (holds == nameHolds::symbolicLink) {
             log.diff("Output " + shown + " differs; it is a link, whose text is not shown\n");
@@ -217,8 +240,10 @@ void previewOutput::settle() {
 
 }  // namespace
 
-std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay predicted) {
-    auto mode = std::make_unique<previewMode>(log, showDiffs, predicted, makePrivateDirectory());
+std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay predicted,
+                                           const writeSettings& settings) {
+    auto mode =
+        std::make_unique<previewMode>(log, showDiffs, predicted, makePrivateDirectory(), settings);
     if (mode->path.empty() || !mode->isReady()) {
         log.message("Cannot make a private temporary directory for the new texts");
         return nullptr;

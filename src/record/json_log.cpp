@@ -36,6 +36,11 @@ void jsonLog::verdictGiven(outputVerdict, outputVerdict kept) {
     records.templates.back().verdict = kept;
 }
 
+void jsonLog::commandRan(const std::string& command, const std::vector<std::string>& outputs,
+                         std::optional<int> exitStatus) {
+    records.commands.push_back({command, outputs, exitStatus});
+}
+
 void jsonLog::diff(std::string_view text) {
     if (inTemplate()) {
         records.templates.back().diff.append(text);

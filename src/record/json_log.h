@@ -27,6 +27,8 @@ public:
     void diff(std::string_view text) override;
     void tableSource(const std::string& keyword, const std::string& value,
                      const std::string& source, messagePlace place) override;
+    void commandRan(const std::string& command, const std::vector<std::string>& outputs,
+                    std::optional<int> exitStatus) override;
     void runEnded(int exitStatus) override;
 
 private:

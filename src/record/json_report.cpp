@@ -122,6 +122,25 @@ std::string of(const runRecords& records, int exitStatus) {
         }
         report["notes"] = std::move(notes);
     }
+    if (!records.commands.empty()) {
+        json commands = json::array();
+        for (const auto& ran : records.commands) {
+            json entry = json::object();
+            putText(entry, "command", ran.command);
+            json outputs = json::array();
+            for (const std::string& output : ran.outputs) {
+                json path = json::object();
+                putText(path, "path", output);
+                outputs.push_back(std::move(path));
+            }
+            entry["outputs"] = std::move(outputs);
+            if (ran.exitStatus) {
+                entry["exitStatus"] = *ran.exitStatus;
+            }
+            commands.push_back(std::move(entry));
+        }
+        report["commands"] = std::move(commands);
+    }
     if (!records.table.empty()) {
         json table = json::array();
         for (const auto& row : records.table) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "messages/message_log.h"
 #include "record/output_verdict.h"
@@ -35,6 +36,24 @@ public:
     virtual void tableSource(const std::string& keyword, const std::string& value,
                              const std::string& source, messagePlace place = {}) = 0;
 
+    // A command the run ran once its outputs were written (--on-change), with
+    // the outputs it was given and its exit status; none for a preview's.
+    virtual void commandRan(const std::string& /*command*/,
+                            const std::vector<std::string>& /*outputs*/,
+                            std::optional<int> /*exitStatus*/) {}
+
+    // Something failed that makes the exit status 2 whatever the options: a
+    // rejected output, a failed command, a run that changed nothing because
+    // it could not change everything.
+    void runFailed() { failed = true; }
+    bool hasFailed() const { return failed; }
+    // The outputs created or changed from now on are kept, as the run names
+    // them, for changedOutputs.
+    void keepChangedOutputs() { keepingChanges = true; }
+    const std::vector<std::string>& changedOutputs() const { return changed; }
+    // An output counted as changed whose new text could not take its name.
+    void changeWithdrawn(const std::string& outputPath);
+
     // The run is over, with this exit status: what the end held is written.
     virtual void runEnded(int exitStatus) = 0;
 
@@ -56,5 +75,9 @@ private:
     std::size_t messagesBeforeTemplate = 0;
     std::size_t changes = 0;
     bool templateOpen = false;
+    bool failed = false;
+    bool keepingChanges = false;
+    std::string currentOutput;
+    std::vector<std::string> changed;
     std::optional<outputVerdict> currentVerdict;
 };

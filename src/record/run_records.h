@@ -31,6 +31,12 @@ struct runRecords {
     // Messages tied to no template.
     std::vector<loggedMessage> messages;
     std::vector<tableEntry> table;
+    struct commandRecord {
+        std::string command;
+        std::vector<std::string> outputs;
+        std::optional<int> exitStatus;  // none when it did not run
+    };
+    std::vector<commandRecord> commands;
     // Event reports, which are no messages.
     std::vector<std::string> notes;
 };

@@ -527,6 +527,21 @@ void memoryFileSystem::copyModeAndOwner(std::intptr_t at, const fileHandle& file
     }
 }
 
+std::intptr_t memoryFileSystem::duplicateDirectory(std::intptr_t at) {
+    return holdDirectory(heldDirectory(at));
+}
+
+bool memoryFileSystem::flushDirectory(std::intptr_t at) {
+    return heldDirectory(at) != nullptr && !flushesFail;
+}
+
+bool memoryFileSystem::replaceClosed(std::intptr_t at, const std::string& from,
+                                     const std::string& to, const fileIdentity& expected) {
+    fileIdentity named;
+    return inspect(at, from, &named) == nameHolds::regularFile && named == expected &&
+           replace(at, fileHandle(), from, to);
+}
+
 bool memoryFileSystem::replace(std::intptr_t at, const fileHandle& /*file*/,
                                const std::string& from, const std::string& to) {
     const nodePointer in = heldDirectory(at);

@@ -95,6 +95,10 @@ public:
     void removeIfUnused(std::intptr_t at, const std::string& name) override;
     void remove(std::intptr_t at, const std::string& name) override;
     void removeOpen(std::intptr_t at, const fileHandle& file, const std::string& name) override;
+    std::intptr_t duplicateDirectory(std::intptr_t at) override;
+    bool flushDirectory(std::intptr_t at) override;
+    bool replaceClosed(std::intptr_t at, const std::string& from, const std::string& to,
+                       const fileIdentity& expected) override;
 
     fileHandle openPathForReading(const std::string& path, readable accepted) override;
     std::optional<fileIdentity> identifyPath(const std::string& path) override;
