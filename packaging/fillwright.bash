@@ -8,7 +8,8 @@ _fillwright()
     # positional argument.
     _init_completion -n = || return
 
-    local options='--check --diff --strict --explain --verbose --atomic --json --help --version --env='
+    local options='--check --diff --strict --explain --verbose --atomic --json --help --version --env=
+        --validate= --backup --on-change= --all-or-nothing'
     local i word position=0 takes_value=false
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
@@ -17,7 +18,7 @@ _fillwright()
             continue
         fi
         case $word in
-            --check | --diff | --strict | --explain | --verbose | --atomic | --json | --help | --version) ;;
+            --check | --diff | --strict | --explain | --verbose | --atomic | --json | --help | --version | --backup | --all-or-nothing) ;;
             -?*=*) ;;
             # -keyword without = takes the next word as its value.
             -?*) takes_value=true ;;

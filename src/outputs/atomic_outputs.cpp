@@ -72,6 +72,13 @@ class atomicMode : public outputMode {
 public:
     atomicMode(runLog& log, const writeSettings& settings)
         : log(log), settings(settings), waiting(log) {}
+    // A run that ends without finish (a test, an unwinding) still puts its
+    // complete texts in place, unless all or nothing was asked for.
+    ~atomicMode() override {
+        if (!settings.allOrNothing) {
+            settle();
+        }
+    }
 
     std::unique_ptr<pendingOutput> open(const outputRequest& request) override {
         fileIdentity existing;
@@ -276,4 +283,8 @@ bool atomicOutput::commit() {
 
 std::unique_ptr<outputMode> atomicOutputs(runLog& log, const writeSettings& settings) {
     return std::make_unique<atomicMode>(log, settings);
+}
+
+std::unique_ptr<outputMode> atomicOutputs(runLog& log) {
+    return atomicOutputs(log, writeSettings{});
 }

@@ -203,3 +203,7 @@ private:
 std::unique_ptr<outputMode> inPlaceOutputs(runLog& log, bool backup) {
     return std::make_unique<inPlaceMode>(log, backup);
 }
+
+std::unique_ptr<outputMode> inPlaceOutputs(runLog& log) {
+    return inPlaceOutputs(log, false);
+}

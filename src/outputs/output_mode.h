@@ -101,13 +101,16 @@ struct writeSettings {
 
 // Writes each output over in place, and leaves one whose text is unchanged
 // untouched; with backup, the old text of one that changes is kept as NAME~.
-std::unique_ptr<outputMode> inPlaceOutputs(runLog& log, bool backup = false);
+std::unique_ptr<outputMode> inPlaceOutputs(runLog& log, bool backup);
+std::unique_ptr<outputMode> inPlaceOutputs(runLog& log);
 // Replaces each output whole; an unchanged one is left untouched. The new
 // texts are put on disk a batch at a time before they take their names.
-std::unique_ptr<outputMode> atomicOutputs(runLog& log, const writeSettings& settings = {});
+std::unique_ptr<outputMode> atomicOutputs(runLog& log, const writeSettings& settings);
+std::unique_ptr<outputMode> atomicOutputs(runLog& log);
 // Writes no output: each new text is compared with the output, and shown as
 // a diff with showDiffs; an output is refused as a run writing it the
 // predicted way refuses it. Null, after the message, when the private
 // directory for the new texts cannot be made.
 std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay predicted,
-                                           const writeSettings& settings = {});
+                                           const writeSettings& settings);
+std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay predicted);

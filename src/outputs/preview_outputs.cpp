@@ -250,3 +250,7 @@ std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay
     }
     return mode;
 }
+
+std::unique_ptr<outputMode> previewOutputs(runLog& log, bool showDiffs, writeWay predicted) {
+    return previewOutputs(log, showDiffs, predicted, writeSettings{});
+}

@@ -168,9 +168,13 @@ TEST(AtomicWrites, LeftoversOfInterruptedRunsAreRemoved) {
         "tree/sub/.a" + temporaryMark + "FEDCBA9876543210",
         "tree/sub/a" + temporaryMark + "0123456789abcdef",
         "tree/sub/.a" + temporaryMark + "0123456789abcde",
-        "tree/sub/.a" + temporaryMark + "0123456789abcdef.txt",
+        "tree/sub/.a" + temporaryMark + "0123456789abcdefx",
+        "tree/sub/.a" + temporaryMark + "0123456789abcdef.tar.gz",
     };
+    // A candidate carries its output's ending, for the validators.
+    const std::string withEnding = leftover + ".conf";
     tree.dir.write(leftover, "partial");
+    tree.dir.write(withEnding, "partial");
     for (const std::string& name : others) {
         tree.dir.write(name, "someone's file");
     }
@@ -184,6 +188,7 @@ TEST(AtomicWrites, LeftoversOfInterruptedRunsAreRemoved) {
     EXPECT_TRUE(tree.dir.exists(leftover)) << "removed without --atomic";
     EXPECT_EQ(tree.run().standardError, "");
     EXPECT_FALSE(tree.dir.exists(leftover));
+    EXPECT_FALSE(tree.dir.exists(withEnding));
     for (const std::string& name : others) {
         EXPECT_EQ(tree.dir.read(name), "someone's file") << name;
     }

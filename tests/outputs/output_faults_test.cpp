@@ -55,10 +55,14 @@ const faultCase cases[] = {
     {"atomic", atomicOutputs, none, newText, true, newText, "changed out\n"},
     // Replaced whole, the output keeps its old text through any failure.
     {"atomic, disk full", atomicOutputs, diskFull, newText, false, oldText, ""},
+    // The flush and the rename come with the batch, after the verdict.
     {"atomic, flush fails", atomicOutputs, [](memoryFileSystem& memory) { memory.failFlushes(); },
-     newText, false, oldText, ""},
+     newText, true, oldText,
+     "changed out\nCannot replace \"out\" (its new text could not be written to disk); it keeps "
+     "its old text\n"},
     {"atomic, rename fails", atomicOutputs, [](memoryFileSystem& memory) { memory.failRenames(); },
-     newText, false, oldText, ""},
+     newText, true, oldText,
+     "changed out\nCannot replace \"out\" (the rename failed); it keeps its old text\n"},
     {"atomic, read error comparing", atomicOutputs,
      [](memoryFileSystem& memory) { memory.failRead("/t/out", 1); }, oldText, true, oldText,
      "changed out\n"},

@@ -29,6 +29,14 @@ struct testIter : iterParts, subsIter {
     explicit testIter(const subsTable& table, const expandSettings& settings = {},
                       bool atomic = false)
         : iterParts(atomic), subsIter(table, record.log, *iterParts::outputs, settings) {}
+
+    // A walk, and what a run does after it: the outputs that wait take
+    // their names.
+    bool walk(const std::string& dir, int depth) {
+        const bool listed = subsIter::walk(dir, depth);
+        iterParts::outputs->finish(true);
+        return listed;
+    }
 };
 
 // An expansion over the table with a log of its own, whose includes are read
