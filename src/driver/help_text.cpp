@@ -53,7 +53,9 @@ std::string helpText(const std::string& programName) {
            "a refused tool option or a refused --env. Else, with --check, --diff or\n"
            "--strict: 2 when any message was written to standard error, else with\n"
            "--check or --diff 1 when an output would be created or changed, else 0.\n"
-           "Without those three options, 0 whatever was reported.\n"
+           "Without those three options, 0 whatever was reported. Always 2 for a\n"
+           "rejected output (--validate), a failed --on-change command, or\n"
+           "--all-or-nothing changing nothing.\n"
            "\n"
            "The manual page fillwright(1) (man fillwright) is the full reference.\n";
     return out.str();

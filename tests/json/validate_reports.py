@@ -75,7 +75,9 @@ def main():
     command = args.runner + [args.tool]
     runs = [["--json"], ["--json", "--check"], ["--json", "--diff", "--explain"],
             ["--json", "--strict", "--atomic"], ["--json", "--verbose", "--strict"],
-            ["--json", "--env=FW_", "-FQDN=a.b"]]
+            ["--json", "--env=FW_", "-FQDN=a.b"],
+            ["--json", "--atomic", "--on-change=**=exit 0"],
+            ["--json", "--check", "--on-change=**=exit 0"]]
     failures = 0
     checked = 0
     environment = dict(os.environ, FW_COLOR="blue", WINEDEBUG="-all")
