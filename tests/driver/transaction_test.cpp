@@ -22,7 +22,7 @@ namespace {
 const std::string acceptsGood = "findstr good %s >nul";
 const std::string exists = "if exist %s (exit 0) else (exit 1)";
 // Appends a line, then what came on standard input.
-const std::string logsInput = "(echo ran& findstr \"^\") >> ran.txt";
+const std::string logsInput = "(echo ran& more) >> ran.txt";
 #else
 const std::string acceptsGood = "grep -q good %s";
 const std::string exists = "test -f %s";
