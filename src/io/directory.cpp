@@ -117,6 +117,10 @@ bool directory::flushToDisk() const {
     return activeFileSystem().flushDirectory(handle);
 }
 
+bool directory::flushFileSystem() const {
+    return activeFileSystem().flushFileSystem(handle);
+}
+
 bool directory::replaceClosed(const std::string& from, const std::string& to,
                               const fileIdentity& expected) const {
     return activeFileSystem().replaceClosed(handle, from, to, expected);

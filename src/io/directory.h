@@ -95,6 +95,10 @@ public:
     directory duplicate() const;
     // Waits until the names made, renamed and removed in it are on disk.
     bool flushToDisk() const;
+    // Waits until everything written on its file system is on disk: one wait
+    // for many files. False where the system cannot; each must then be
+    // flushed alone.
+    bool flushFileSystem() const;
     // Puts the closed file called from, which must still be the file
     // expected, in the place of to.
     bool replaceClosed(const std::string& from, const std::string& to,

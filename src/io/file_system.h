@@ -67,6 +67,9 @@ public:
     virtual void removeOpen(std::intptr_t at, const fileHandle& file, const std::string& name) = 0;
     virtual std::intptr_t duplicateDirectory(std::intptr_t at) = 0;
     virtual bool flushDirectory(std::intptr_t at) = 0;
+    // Everything written on the file system that holds the directory, data
+    // and names, waited for at once; false where the system cannot.
+    virtual bool flushFileSystem(std::intptr_t /*at*/) { return false; }
     virtual bool replaceClosed(std::intptr_t at, const std::string& from, const std::string& to,
                                const fileIdentity& expected) = 0;
 

@@ -461,6 +461,13 @@ public:
         return ::fsync(fd(at)) == 0;
     }
 
+#ifdef __linux__
+    // Since Linux 5.8 it reports a failed write-back of any file there.
+    bool flushFileSystem(std::intptr_t at) override {
+        return ::syncfs(fd(at)) == 0;
+    }
+#endif
+
     bool replaceClosed(std::intptr_t at, const std::string& from, const std::string& to,
                        const fileIdentity& expected) override {
         fileIdentity named;

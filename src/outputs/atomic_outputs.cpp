@@ -17,7 +17,9 @@ namespace {
 
 // Candidates held open at once: each holds a descriptor, and so may its
 // directory. A batch this large pays for its flush once, as one would.
-constexpr std::size_t batchLimit = 128;
+constexpr std::size_t batchLimit = 512;
+// Directories held for a batch, each a descriptor too.
+constexpr std::size_t heldDirectoryLimit = 128;
 
 struct placeOrder {
     bool operator()(const outputPlace& one, const outputPlace& other) const {
@@ -142,11 +144,11 @@ public:
     bool enqueue(const directory& in, const std::string& output, const std::string& path,
                  fileHandle& file, const std::string& temporary,
                  const std::optional<fileIdentity>& existing) {
-        const std::shared_ptr<const directory> held = hold(in);
-        if (!held) {
+        const std::shared_ptr<const directory> kept = hold(in);
+        if (!kept) {
             return false;
         }
-        if (existing && settings.backup && !enqueueBackup(held, output, path)) {
+        if (existing && settings.backup && !enqueueBackup(kept, output, path)) {
             return false;
         }
         const std::optional<fileIdentity> identity = file.identity();
@@ -157,12 +159,12 @@ public:
         const std::string candidatePath = folderOf(path) + "/" + temporary;
         byFile[existing ? *existing : *identity] = candidatePath;
         byPlace[outputPlace{in.identity(), output}] = candidatePath;
-        waiting.add({held, std::move(file), *identity, temporary, output, path, false});
+        waiting.add({kept, std::move(file), *identity, temporary, output, path, false});
         if (settings.allOrNothing) {
             if (waiting.openFiles() >= batchLimit) {
                 waiting.flushData(true);
             }
-        } else if (waiting.size() >= batchLimit) {
+        } else if (waiting.size() >= batchLimit || held.size() >= heldDirectoryLimit) {
             settle();
         }
         return true;

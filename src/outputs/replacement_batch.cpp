@@ -1,5 +1,6 @@
 #include "outputs/replacement_batch.h"
 
+#include <map>
 #include <set>
 
 #include "events/text.h"
@@ -9,16 +10,26 @@ void replacementBatch::add(candidate waiting) {
     unsafe.push_back(false);
 }
 
-// Every file's write-out is started before any is waited for, so that the
-// disk takes them as one stream and the waits after the first find their
-// data written; on Linux the journal commit that the first wait forces
-// carries the others' lengths too.
+// One wait for each file system the candidates lie on, where the system
+// has one (syncfs on Linux); elsewhere every file's write-out is started
+// before any is waited for, so that the disk takes them as one stream.
 void replacementBatch::flushData(bool closeFiles) {
+    std::map<std::uint64_t, bool> flushedWhole;
     for (std::size_t at = flushedBefore; at < candidates.size(); ++at) {
-        candidates[at].file.startFlush();
+        const candidate& waiting = candidates[at];
+        if (flushedWhole.count(waiting.identity.volume) == 0) {
+            flushedWhole[waiting.identity.volume] = waiting.in->flushFileSystem();
+        }
     }
     for (std::size_t at = flushedBefore; at < candidates.size(); ++at) {
-        unsafe[at] = !candidates[at].file.flushDataToDisk();
+        if (!flushedWhole[candidates[at].identity.volume]) {
+            candidates[at].file.startFlush();
+        }
+    }
+    for (std::size_t at = flushedBefore; at < candidates.size(); ++at) {
+        if (!flushedWhole[candidates[at].identity.volume]) {
+            unsafe[at] = !candidates[at].file.flushDataToDisk();
+        }
     }
     flushedBefore = candidates.size();
     if (closeFiles) {
@@ -82,9 +93,15 @@ bool replacementBatch::settle() {
             renamedIn.push_back(&waiting);
         }
     }
-    // A rename is on disk only once its directory is.
+    // A rename is on disk only once its directory is: one wait for each
+    // file system where the system has one, else one for each directory.
+    std::map<std::uint64_t, bool> flushedWhole;
     for (const candidate* one : renamedIn) {
-        if (!one->in->flushToDisk()) {
+        const std::uint64_t volume = one->in->identity().volume;
+        if (flushedWhole.count(volume) == 0) {
+            flushedWhole[volume] = one->in->flushFileSystem();
+        }
+        if (!flushedWhole[volume] && !one->in->flushToDisk()) {
             log.message("Cannot flush the directory of " + quoted(one->path) + " to disk");
         }
     }
