@@ -77,6 +77,10 @@ bool fileHandle::flushToDisk() const {
     return activeFileSystem().flushToDisk(descriptor);
 }
 
+bool fileHandle::readAsStoredFrom(std::uint64_t offset) const {
+    return activeFileSystem().readAsStoredFrom(descriptor, offset);
+}
+
 bool fileHandle::stoppedAtEndOfFileMark(std::uint64_t bytesRead) const {
     return activeFileSystem().stoppedAtEndOfFileMark(descriptor, bytesRead);
 }

@@ -64,6 +64,9 @@ public:
     // mark and counts as the end. Moves the position: for use once reading
     // is done. Always false where files are read as bytes.
     bool stoppedAtEndOfFileMark(std::uint64_t bytesRead) const;
+    // Reads on from offset with no translation (text mode on Windows),
+    // whatever was read before; false when the file cannot be read from there.
+    bool readAsStoredFrom(std::uint64_t offset) const;
     // False when closing reports an error (a delayed write failure).
     bool close();
 

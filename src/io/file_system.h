@@ -31,6 +31,7 @@ public:
     virtual std::int64_t size(int file) = 0;
     virtual bool flushToDisk(int file) = 0;
     virtual bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) = 0;
+    virtual bool readAsStoredFrom(int file, std::uint64_t offset) = 0;
     virtual bool close(int file) = 0;
 
     // A directory held: see directory for each. A handle given out is

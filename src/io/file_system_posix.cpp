@@ -174,6 +174,9 @@ public:
         return false;
     }
 
+    // Files are read as stored already.
+    bool readAsStoredFrom(int file, std::uint64_t offset) override { return seek(file, offset); }
+
     bool close(int file) override { return ::close(file) == 0; }
 
     // --- directories

@@ -239,6 +239,11 @@ public:
 
     bool flushToDisk(int file) override { return _commit(file) == 0; }
 
+    // A pipe cannot go back: it reads on as stored from where it is.
+    bool readAsStoredFrom(int file, std::uint64_t offset) override {
+        return _setmode(file, _O_BINARY) >= 0 && seek(file, offset);
+    }
+
     // Text mode never gives more bytes than it takes from the file, and stops
     // at the first Ctrl-Z: a mark that stopped it lies at or after bytesRead,
     // and a file read to its real end holds none before its last byte.

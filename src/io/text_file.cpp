@@ -76,6 +76,17 @@ std::string_view textInput::peek(std::size_t count) {
     return {buffer.data() + begin, std::min(count, end - begin)};
 }
 
+void textInput::skipStored(std::size_t count) {
+    if (source.readsAsStored() || !source.restartAsStored(count)) {
+        skip(std::min(count, end - begin));
+        return;
+    }
+    begin = end = 0;
+    lineFeeds = 0;
+    atEnd = readError = false;
+    bytesRead = count;
+}
+
 // Reads more after the bytes not yet handed out, first moving them to the
 // front; the buffer grows when they take more than a chunk, so that each read
 // takes at least as much as they hold.
@@ -104,7 +115,7 @@ bool textInput::fill() {
 }
 
 bool fileSink::write(const char* data, std::size_t size) {
-    if (!textLineEndsAreCrLf) {
+    if (!crLfLineEnds) {
         written += size;
         return put(data, size);
     }

@@ -54,6 +54,10 @@ public:
     virtual bool stoppedAtEndOfFileMark(std::uint64_t /*bytesRead*/) const { return false; }
     // Whether the CR of a CR LF line end is still in the bytes read.
     virtual bool keepsLineEndCarriageReturns() const { return true; }
+    // Whether the bytes read are the bytes stored, untranslated.
+    virtual bool readsAsStored() const { return true; }
+    // Reads on from offset in the bytes as stored; false when that cannot be.
+    virtual bool restartAsStored(std::uint64_t /*offset*/) { return false; }
 };
 
 // The bytes of an open file, as the platform reads it.
@@ -66,6 +70,9 @@ public:
         return file.stoppedAtEndOfFileMark(bytesRead);
     }
     bool keepsLineEndCarriageReturns() const override { return lineEndCarriageReturnsKept; }
+    // Only text mode translates, and it is what takes the CR away.
+    bool readsAsStored() const override { return lineEndCarriageReturnsKept; }
+    bool restartAsStored(std::uint64_t offset) override { return file.readAsStoredFrom(offset); }
     bool isOpen() const { return file.isOpen(); }
 
 private:
@@ -125,6 +132,11 @@ public:
     // The input ended at a Ctrl-Z before the end of the file (see
     // fileHandle::stoppedAtEndOfFileMark); the rest was never read.
     bool stoppedAtEndOfFileMark() const { return stoppedAtMark; }
+    // Before anything was handed out: hands out the first count bytes of the
+    // file as stored, and reads the rest as stored too, where reading may
+    // have translated them so far (text mode on Windows). Where the source
+    // cannot read again, what it read stands and the count is skipped.
+    void skipStored(std::size_t count);
     // Up to count of the bytes not yet handed out, reading more when fewer
     // are buffered; fewer only at the end of the input or after a read error.
     std::string_view peek(std::size_t count);
@@ -156,6 +168,9 @@ public:
     virtual ~byteSink() = default;
     // False when not every byte could be written.
     virtual bool write(const char* data, std::size_t size) = 0;
+    // From now on the bytes reach the file as given, line feeds too: they
+    // are text already encoded for it.
+    virtual void passBytesAsGiven() {}
 };
 
 // Writes to an open file from where it stands, line feeds as the platform's
@@ -164,6 +179,7 @@ class fileSink : public byteSink {
 public:
     explicit fileSink(const fileHandle& file) : file(file) {}
     bool write(const char* data, std::size_t size) override;
+    void passBytesAsGiven() override { crLfLineEnds = false; }
     std::uint64_t bytesWritten() const { return written; }
 
 protected:
@@ -173,6 +189,7 @@ protected:
     const fileHandle& file;
 
 private:
+    bool crLfLineEnds = textLineEndsAreCrLf;
     std::uint64_t written = 0;
     std::vector<char> translated;
 };
@@ -214,6 +231,11 @@ public:
     };
     freeSpace acquire() { return {buffer.data() + used, buffer.data() + buffer.size()}; }
     void release(const char* at) { used = static_cast<std::size_t>(at - buffer.data()); }
+    // What follows reaches the sink as given (see byteSink::passBytesAsGiven).
+    void passBytesAsGiven() {
+        flush();
+        sink.passBytesAsGiven();
+    }
     // A write has failed; nothing more reaches the file. Buffered data is
     // only known to have failed once flushed.
     bool failed() const { return writeError; }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "events/text.h"
-#include "io/byte_order_mark.h"
 #include "io/encoding_messages.h"
+#include "io/marked_text_input.h"
 #include "io/paths.h"
 #include "io/text_file.h"
 #include "table/subs_table.h"
@@ -65,18 +65,16 @@ std::string_view applyLine(messageLog& log, subsTable& table, std::string_view l
 bool readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
                        const appliedLine& applied, bool namePlaces) {
     std::vector<char> buffer;
+    std::vector<char> decodedBuffer;
     // The administrator names this file, and may name a pipe such as /dev/stdin.
-    textInput input(path == standardInputName
-                        ? openStandardInput()
-                        : openPathForReading(path, readable::anyButDirectories),
-                    buffer);
-    if (!input.isOpen()) {
+    markedTextInput marked(path == standardInputName
+                               ? openStandardInput()
+                               : openPathForReading(path, readable::anyButDirectories),
+                           buffer, decodedBuffer);
+    if (!marked.isOpen()) {
         return false;
     }
-    if (isUtf16(takeByteOrderMark(input))) {
-        reportUtf16(log, "Substitutions file", path);
-        return true;
-    }
+    textInput& input = marked.text();
     std::vector<char> lines;
     textLine line;
     for (std::size_t lineNumber = 1;; ++lineNumber) {
@@ -96,6 +94,9 @@ bool readSubstitutions(subsTable& table, const std::string& path, messageLog& lo
     }
     if (input.stoppedAtEndOfFileMark()) {
         reportEndOfFileMark(log, path);
+    }
+    if (marked.fault() != utf16Fault::none) {
+        reportUndecodable(log, path, marked.fault(), marked.faultLine());
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "io/encoding_messages.h"
 #include "io/paths.h"
 #include "io/text_file.h"
+#include "io/utf16_encoder.h"
 
 // The run's walk, entered at processFile: a template is opened through the
 // directory the walk holds, its output through the run's output mode, and
@@ -70,13 +71,7 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     }
     const std::optional<fileIdentity> templateIdentity = file.identity();
     const unsigned templateMode = file.permissionBits();
-    textInput input(std::move(file), inBuffer);
-    const byteOrderMark mark = takeByteOrderMark(input);
-    if (isUtf16(mark)) {
-        reportUtf16(log, "Template", path);
-        runRecord.verdict(outputVerdict::refused);
-        return;
-    }
+    markedTextInput input(std::move(file), inBuffer, decodedBuffer);
     // Opened only now: a template that cannot be read leaves an earlier
     // run's output as it was.
     const std::unique_ptr<pendingOutput> output =
@@ -86,10 +81,11 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         return;
     }
     // The output is in the template's encoding.
-    if (mark == byteOrderMark::utf8) {
+    if (input.mark() == byteOrderMark::utf8) {
         output->text().write(utf8ByteOrderMark);
     }
-    const bool expanded = expansion.expand(path, input, *output);
+    const bool expanded = isUtf16(input.mark()) ? expandUtf16(path, outputPath, input, *output)
+                                                : expansion.expand(path, input.text(), *output);
     if (expanded && keepOldOutputOnMessages && runRecord.templateMessageCount() > 0) {
         runRecord.message("Not writing " + quoted(outputPath) + ": " + quoted(path) +
                           " drew messages, so the old output stays as it was");
@@ -102,4 +98,23 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         runRecord.templateFailed();
         output->abandon();
     }
+}
+
+bool subsIter::expandUtf16(const std::string& path, const std::string& outputPath,
+                           markedTextInput& input, pendingOutput& output) {
+    textOutput& file = output.text();
+    file.passBytesAsGiven();
+    utf16Encoder encoder(file, input.mark());
+    textOutput encoded(encoder, encodedBuffer);
+    const bool expanded = expansion.expand(path, input.text(), output, encoded);
+    const bool encodedWhole = encoder.finish();
+    if (input.fault() != utf16Fault::none) {
+        reportUndecodable(runRecord, path, input.fault(), input.faultLine());
+        return false;
+    }
+    if (encoder.invalid()) {
+        reportUnencodable(runRecord, outputPath, encoder.invalidLine(), {path});
+        return false;
+    }
+    return expanded && encodedWhole;
 }

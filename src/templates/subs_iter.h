@@ -5,6 +5,7 @@
 
 #include "dir/dir_iterator.h"
 #include "io/directory.h"
+#include "io/marked_text_input.h"
 #include "outputs/output_mode.h"
 #include "record/run_log.h"
 #include "table/subs_table.h"
@@ -26,6 +27,10 @@ public:
 private:
     void expandTemplate(const std::string& path, const std::string& outputPath, const directory& in,
                         const std::string& name);
+    // Expands UTF-16 text, decoded as it is read, into output in the same
+    // encoding; false, after the message, where a sequence does not convert.
+    bool expandUtf16(const std::string& path, const std::string& outputPath, markedTextInput& input,
+                     pendingOutput& output);
 
     // The walk's own log takes messages only; templates get verdicts too.
     runLog& runRecord;
@@ -33,5 +38,8 @@ private:
     bool keepOldOutputOnMessages;
     // The read buffer of every template of the walk.
     std::vector<char> inBuffer;
+    // Used only by UTF-16 templates: their text decoded, and encoded again.
+    std::vector<char> decodedBuffer;
+    std::vector<char> encodedBuffer;
     templateExpansion expansion;
 };

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "events/text.h"
-#include "io/byte_order_mark.h"
 #include "io/encoding_messages.h"
+#include "io/marked_text_input.h"
 #include "io/paths.h"
 
 namespace {
@@ -78,8 +78,8 @@ subsTable& templateExpansion::ownSubs() {
     return *localSubs;
 }
 
-bool templateExpansion::expand(const std::string& path, textInput& in, pendingOutput& output) {
-    textOutput& out = output.text();
+bool templateExpansion::expand(const std::string& path, textInput& in, pendingOutput& output,
+                               textOutput& out) {
     guard.startTemplate(output);
     try {
         return expandFile(path, in, out) && out.flush();
@@ -220,19 +220,22 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
     const std::size_t depth = filenames.size();
     if (includeBuffers.size() < depth) {
         includeBuffers.resize(depth);
+        decodedBuffers.resize(depth);
     }
-    textInput input(std::move(file), includeBuffers[depth - 1]);
-    // A mark in the middle of the output would be garbage there: it is left out.
-    if (isUtf16(takeByteOrderMark(input))) {
-        reportUtf16(log, "Include file", newFile, "; directive ignored" + strictPlace(), here());
-        return true;
-    }
-    if (const auto verdict = guard.admit(input.identity());
+    // A mark in the middle of the output would be garbage there: it is left
+    // out, and UTF-16 text is expanded as UTF-8, as the template's is.
+    markedTextInput input(std::move(file), includeBuffers[depth - 1], decodedBuffers[depth - 1]);
+    if (const auto verdict = guard.admit(input.text().identity());
         verdict != includeGuard::verdict::allowed) {
         reportRefusedInclude(newFile, verdict);
         return true;
     }
-    if (!expandFile(newFile, input, out)) {
+    bool expanded = expandFile(newFile, input.text(), out);
+    if (input.fault() != utf16Fault::none) {
+        reportUndecodable(log, newFile, input.fault(), input.faultLine());
+        expanded = false;
+    }
+    if (!expanded) {
         lineMessage("Failed to process include file " + quoted(newFile) + " correctly");
         return false;
     }

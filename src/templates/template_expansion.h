@@ -43,7 +43,11 @@ public:
     // Expands in, the template called path, into output's text and flushes
     // it; false when the text is incomplete. Includes are joined to the
     // template's directory.
-    bool expand(const std::string& path, textInput& in, pendingOutput& output);
+    bool expand(const std::string& path, textInput& in, pendingOutput& output) {
+        return expand(path, in, output, output.text());
+    }
+    // The same into out, which stands for output's text: its encoding.
+    bool expand(const std::string& path, textInput& in, pendingOutput& output, textOutput& out);
 
     // A keyword directive whose value would be longer than this, written
     // out or made by its tokens, is refused: a few lines that each double a
@@ -90,6 +94,8 @@ private:
     // One read buffer per include depth: an including file's unread data must
     // survive its includes. A deque keeps the buffers in place as it grows.
     std::deque<std::vector<char>> includeBuffers;
+    // The same for the text decoded from UTF-16 includes.
+    std::deque<std::vector<char>> decodedBuffers;
     // Looks names up in the current table.
     lineExpander expander;
     includeGuard guard;

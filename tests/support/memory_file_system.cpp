@@ -352,6 +352,10 @@ bool memoryFileSystem::stoppedAtEndOfFileMark(int /*file*/, std::uint64_t /*byte
     return false;
 }
 
+bool memoryFileSystem::readAsStoredFrom(int file, std::uint64_t offset) {
+    return seek(file, offset);
+}
+
 bool memoryFileSystem::close(int file) {
     const auto found = files.find(file);
     if (found == files.end()) {

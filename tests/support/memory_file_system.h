@@ -69,6 +69,7 @@ public:
     std::int64_t size(int file) override;
     bool flushToDisk(int file) override;
     bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) override;
+    bool readAsStoredFrom(int file, std::uint64_t offset) override;
     bool close(int file) override;
 
     std::intptr_t openDirectory(const std::string& path) override;
