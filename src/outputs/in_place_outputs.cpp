@@ -2,6 +2,8 @@
 #include <cstring>
 #include <vector>
 
+#include "events/text.h"
+#include "outputs/held_texts.h"
 #include "outputs/output_mode.h"
 #include "outputs/refusals.h"
 
@@ -79,18 +81,35 @@ private:
 
 class inPlaceOutput : public pendingOutput {
 public:
-    inPlaceOutput(runLog& log, writeOpening opened, outputPlace place, std::vector<char>& buffer,
-                  std::vector<char>& scratch)
-        : pendingOutput(opened.file.identity(), std::move(place)),
+    inPlaceOutput(runLog& log, writeOpening opened, const outputRequest& request,
+                  std::vector<char>& buffer, std::vector<char>& scratch, heldTexts& held)
+        : pendingOutput(opened.file.identity(), outputPlace{request.in.identity(), request.name}),
           log(log),
+          in(request.in),
+          shownPath(request.path),
           created(opened.created),
           file(std::move(opened.file)),
-          sink(file, opened.oldTextReadable, scratch) {
+          sink(file, opened.oldTextReadable, scratch),
+          buffer(buffer),
+          held(held) {
         out = std::make_unique<textOutput>(sink, buffer);
     }
 
+    bool holdUntilComplete() override {
+        holding = true;
+        heldFile = held.create();
+        if (!heldFile.isOpen()) {
+            log.message("Cannot make a private temporary file to hold the new text of " +
+                        quoted(shownPath));
+            return false;
+        }
+        heldSink = std::make_unique<fileSink>(heldFile);
+        out = std::make_unique<textOutput>(*heldSink, buffer);
+        return true;
+    }
+
     bool commit() override {
-        if (!out->flush()) {
+        if (!out->flush() || !writeHeldText()) {
             return false;
         }
         if (sink.holdsOldText()) {
@@ -111,6 +130,10 @@ public:
     // What was written stays, cut where writing ended: the run says the
     // output is incomplete.
     void abandon() override {
+        if (holding) {
+            discard();
+            return;
+        }
         out->flush();
         if (const std::int64_t end = sink.end();
             file.isOpen() && !sink.holdsOldText() && end >= 0) {
@@ -119,11 +142,65 @@ public:
         file.close();
     }
 
+    // Only a held text can be given up: the output was not written yet.
+    void discard() override {
+        if (!holding) {
+            abandon();
+            return;
+        }
+        dropHeldText();
+        // A file this run made for the text goes again.
+        if (created) {
+            in.removeOpen(file, where.name);
+        }
+        file.close();
+    }
+
+    ~inPlaceOutput() override { dropHeldText(); }
+
 private:
+    // Writes the held text, if any, to the output as it was held.
+    bool writeHeldText() {
+        if (!heldFile.isOpen()) {
+            return true;
+        }
+        sink.passBytesAsGiven();
+        std::uint64_t offset = 0;
+        for (;;) {
+            const long long count = heldFile.readFull(offset, buffer.data(), buffer.size());
+            if (count < 0) {
+                return false;
+            }
+            if (count == 0) {
+                break;
+            }
+            if (!sink.write(buffer.data(), static_cast<std::size_t>(count))) {
+                return false;
+            }
+            offset += static_cast<std::uint64_t>(count);
+        }
+        dropHeldText();
+        return true;
+    }
+
+    void dropHeldText() {
+        if (heldFile.isOpen()) {
+            heldFile.close();
+            held.release();
+        }
+    }
+
     runLog& log;
+    const directory& in;
+    std::string shownPath;
     bool created;
     fileHandle file;
     comparingSink sink;
+    std::vector<char>& buffer;
+    heldTexts& held;
+    bool holding = false;
+    fileHandle heldFile;
+    std::unique_ptr<fileSink> heldSink;
 };
 
 class inPlaceMode : public outputMode {
@@ -137,15 +214,15 @@ public:
             reportUnopenedOutput(log, request.path, opened.refusal);
             return nullptr;
         }
-        return std::make_unique<inPlaceOutput>(log, std::move(opened),
-                                               outputPlace{request.in.identity(), request.name},
-                                               buffer, scratch);
+        return std::make_unique<inPlaceOutput>(log, std::move(opened), request, buffer, scratch,
+                                               held);
     }
 
 private:
     runLog& log;
     std::vector<char> buffer;
     std::vector<char> scratch;
+    heldTexts held;
 };
 
 }  // namespace

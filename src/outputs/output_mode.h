@@ -50,6 +50,10 @@ public:
     virtual void abandon() = 0;
     // The text is complete but not wanted: the output stays as it was.
     virtual void discard() { abandon(); }
+    // Before any text: the text is held until commit, so that discard leaves
+    // the output as it was also where it is written in place. False, after
+    // the message, when it cannot be held; the output must then be abandoned.
+    virtual bool holdUntilComplete() { return true; }
 
 protected:
     pendingOutput(std::optional<fileIdentity> identity, outputPlace place)

@@ -84,8 +84,9 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     if (input.mark() == byteOrderMark::utf8) {
         output->text().write(utf8ByteOrderMark);
     }
-    const bool expanded = isUtf16(input.mark()) ? expandUtf16(path, outputPath, input, *output)
-                                                : expansion.expand(path, input.text(), *output);
+    const bool utf16 = isUtf16(input.mark());
+    const bool expanded = utf16 ? expandUtf16(path, outputPath, input, *output)
+                                : expansion.expand(path, input.text(), *output);
     if (expanded && keepOldOutputOnMessages && runRecord.templateMessageCount() > 0) {
         runRecord.message("Not writing " + quoted(outputPath) + ": " + quoted(path) +
                           " drew messages, so the old output stays as it was");
@@ -96,12 +97,23 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     if (!expanded || !output->commit()) {
         runRecord.message("Failed to process " + quoted(path) + " correctly");
         runRecord.templateFailed();
-        output->abandon();
+        // A UTF-16 text is held until complete: giving it up leaves the
+        // output as it was.
+        if (utf16) {
+            output->discard();
+        } else {
+            output->abandon();
+        }
     }
 }
 
 bool subsIter::expandUtf16(const std::string& path, const std::string& outputPath,
                            markedTextInput& input, pendingOutput& output) {
+    // Text that does not convert would be garbage in the output: it is held
+    // until it has converted whole.
+    if (!output.holdUntilComplete()) {
+        return false;
+    }
     textOutput& file = output.text();
     file.passBytesAsGiven();
     utf16Encoder encoder(file, input.mark());

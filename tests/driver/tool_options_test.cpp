@@ -468,9 +468,8 @@ TEST(Strict, NamesTheFileAndLineOfEveryMessageAboutALine) {
          "Cannot open include file \"tree/missing\" for input\n thisFile = \"tree/a.pre\"\n "
          "newFile = \"tree/missing\"\n name = \"missing\"\n end = 4",
          " in \"tree/a.pre\" line 2"},
-        {"", ">>include inc\n", std::string("\xff\xfe>\0", 4),
-         "Include file \"tree/inc\" is UTF-16 text; save it as UTF-8 or ANSI; directive ignored",
-         " in \"tree/a.pre\" line 1"},
+        {"", ">>include inc\n", std::string("\xfe\xff\0o\0\r\0\n\0>\0>\0!", 14), "Bad directive !",
+         " in \"tree/inc\" line 2 (included from \"tree/a.pre\")"},
     };
     for (const placedMessageCase& c : cases) {
         for (const bool strict : {false, true}) {
