@@ -85,7 +85,6 @@ public:
                   std::vector<char>& buffer, std::vector<char>& scratch, heldTexts& held)
         : pendingOutput(opened.file.identity(), outputPlace{request.in.identity(), request.name}),
           log(log),
-          in(request.in),
           shownPath(request.path),
           created(opened.created),
           file(std::move(opened.file)),
@@ -143,16 +142,13 @@ public:
     }
 
     // Only a held text can be given up: the output was not written yet.
+    // One that did not exist stays empty, as opening it made it.
     void discard() override {
         if (!holding) {
             abandon();
             return;
         }
         dropHeldText();
-        // A file this run made for the text goes again.
-        if (created) {
-            in.removeOpen(file, where.name);
-        }
         file.close();
     }
 
@@ -191,7 +187,6 @@ private:
     }
 
     runLog& log;
-    const directory& in;
     std::string shownPath;
     bool created;
     fileHandle file;
