@@ -87,7 +87,18 @@ int utf16Encoder::encodeOne(const unsigned char* data, std::size_t size) {
     return length;
 }
 
+// A long write is encoded a piece at a time, so that the encoded text takes
+// little memory whatever the size of the write.
 bool utf16Encoder::write(const char* data, std::size_t size) {
+    constexpr std::size_t pieceSize = 64 * 1024;
+    bool written = !faulty;
+    for (std::size_t done = 0; done < size && written; done += pieceSize) {
+        written = writePiece(data + done, std::min(pieceSize, size - done));
+    }
+    return written;
+}
+
+bool utf16Encoder::writePiece(const char* data, std::size_t size) {
     if (faulty) {
         return false;
     }

@@ -26,6 +26,7 @@ public:
     std::uint64_t invalidLine() const { return lineFeeds + 1; }
 
 private:
+    bool writePiece(const char* data, std::size_t size);
     void putUnit(unsigned unit);
     // Encodes the sequence at data, of at most size bytes; how many bytes
     // it takes, 0 when it is cut short, -1 when it is not UTF-8.

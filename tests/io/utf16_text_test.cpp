@@ -149,6 +149,19 @@ TEST(Utf16Encoder, WritesTheMarkAndTheTextHoweverItIsCut) {
     }
 }
 
+TEST(Utf16Encoder, EncodesALongWriteWhole) {
+    // Odd-sized: a sequence straddles each piece the encoder takes.
+    std::string text = "a";
+    std::u16string units = u"\uFEFFa";
+    for (int i = 0; i < 100000; ++i) {
+        text += "\xC3\xA9";
+        units += u'\u00E9';
+    }
+    const encoded result = encode(byteOrderMark::utf16LittleEndian, text, text.size(), false);
+    EXPECT_TRUE(result.valid);
+    EXPECT_EQ(result.bytes, unitsOf(byteOrderMark::utf16LittleEndian, units));
+}
+
 TEST(Utf16Encoder, RefusesWhatIsNotUtf8AndSaysWhichLine) {
     const char* const invalid[] = {
         "\x80",              // a continuation byte alone
