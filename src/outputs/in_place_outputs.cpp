@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "io/private_directory.h"
 #include "outputs/output_mode.h"
 #include "outputs/refusals.h"
 
@@ -77,20 +80,61 @@ private:
     bool same;
 };
 
+// Where the text of an output owned by another account waits until the
+// run knows every file that went into it: one that owner may not read
+// leaves the old text as it was. The files are removed as they are made;
+// only the directory is left for the end.
+class stagingArea {
+public:
+    ~stagingArea() {
+        if (!path.empty()) {
+            held = directory();
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+
+    fileHandle make() {
+        if (path.empty()) {
+            path = makePrivateDirectory();
+            held = directory::open(path);
+        }
+        bool nameTaken = false;
+        const std::string name = std::to_string(++made);
+        fileHandle file =
+            held.isOpen() ? held.createExclusive(name, 0600, nameTaken) : fileHandle();
+        if (file.isOpen()) {
+            held.removeOpen(file, name);
+        }
+        return file;
+    }
+
+private:
+    std::string path;
+    directory held;
+    unsigned made = 0;
+};
+
 class inPlaceOutput : public pendingOutput {
 public:
     inPlaceOutput(runLog& log, writeOpening opened, outputPlace place, std::vector<char>& buffer,
-                  std::vector<char>& scratch)
+                  std::vector<char>& scratch, std::optional<readerBound> readers,
+                  fileHandle stagedText)
         : pendingOutput(opened.file.identity(), std::move(place)),
           log(log),
           created(opened.created),
           file(std::move(opened.file)),
-          sink(file, opened.oldTextReadable, scratch) {
-        out = std::make_unique<textOutput>(sink, buffer);
+          sink(file, opened.oldTextReadable, scratch),
+          staged(std::move(stagedText)),
+          stagedSink(staged) {
+        bound = std::move(readers);
+        out = std::make_unique<textOutput>(
+            staged.isOpen() ? static_cast<byteSink&>(stagedSink) : static_cast<byteSink&>(sink),
+            buffer);
     }
 
     bool commit() override {
-        if (!out->flush()) {
+        if (!out->flush() || (staged.isOpen() && !writeStagedText())) {
             return false;
         }
         if (sink.holdsOldText()) {
@@ -101,7 +145,8 @@ public:
             return true;
         }
         const std::int64_t end = sink.end();
-        if (end < 0 || !file.cutAt(static_cast<std::uint64_t>(end)) || !file.close()) {
+        if (end < 0 || !file.cutAt(static_cast<std::uint64_t>(end)) || !settleMode() ||
+            !file.close()) {
             return false;
         }
         log.verdict(created ? outputVerdict::created : outputVerdict::changed);
@@ -109,21 +154,51 @@ public:
     }
 
     // What was written stays, cut where writing ended: the run says the
-    // output is incomplete.
+    // output is incomplete. A text staged, or refused, never reaches it.
     void abandon() override {
         out->flush();
         if (const std::int64_t end = sink.end();
-            file.isOpen() && !sink.holdsOldText() && end >= 0) {
+            file.isOpen() && !staged.isOpen() && !refused() && !sink.holdsOldText() && end >= 0) {
             file.cutAt(static_cast<std::uint64_t>(end));
         }
+        settleMode();
         file.close();
     }
 
 private:
+    void narrowNow() override {
+        if (!created && !staged.isOpen()) {
+            file.setPermissionBits(bound->mode());
+        }
+    }
+
+    // A new output is made readable by its owner alone, and takes its mode
+    // once complete: no one else could open it meanwhile and read on.
+    bool settleMode() { return !bound || !created || file.setPermissionBits(bound->mode()); }
+
+    bool writeStagedText() {
+        if (!file.setPermissionBits(bound->mode())) {
+            return false;
+        }
+        std::vector<char> piece(comparedPiece);
+        for (std::uint64_t offset = 0;;) {
+            const long long count = staged.readAt(offset, piece.data(), piece.size());
+            if (count <= 0) {
+                return count == 0;
+            }
+            if (!sink.write(piece.data(), static_cast<std::size_t>(count))) {
+                return false;
+            }
+            offset += static_cast<std::uint64_t>(count);
+        }
+    }
+
     runLog& log;
     bool created;
     fileHandle file;
     comparingSink sink;
+    fileHandle staged;
+    fileSink stagedSink;
 };
 
 class inPlaceMode : public outputMode {
@@ -132,20 +207,44 @@ public:
 
     std::unique_ptr<pendingOutput> open(const outputRequest& request) override {
         const fileIdentity* keep = request.templateIdentity ? &*request.templateIdentity : nullptr;
-        writeOpening opened = request.in.openForWriting(request.name, request.templateMode, keep);
+        writeOpening opened =
+            request.in.openForWriting(request.name, request.templateMode & 0700, keep);
         if (opened.refusal != writeRefusal::none) {
             reportUnopenedOutput(log, request.path, opened.refusal);
             return nullptr;
         }
-        return std::make_unique<inPlaceOutput>(log, std::move(opened),
-                                               outputPlace{request.in.identity(), request.name},
-                                               buffer, scratch);
+        if (opened.created) {
+            opened.file.takeAccessList(request.templateAccessList);
+        }
+        std::optional<readerBound> readers;
+        fileHandle staged;
+        if (std::optional<fileAccess> now = opened.file.access()) {
+            if (opened.created) {
+                now->mode = newOutputBits(request.templateMode);
+            } else if (now->owner != 0 && now->owner != runningAccount()) {
+                staged = staging.make();
+                if (!staged.isOpen()) {
+                    reportUnopenedOutput(log, request.path, writeRefusal::cannotOpen);
+                    return nullptr;
+                }
+            }
+            readers.emplace(log, request.path, *now, !opened.created);
+        }
+        auto output = std::make_unique<inPlaceOutput>(
+            log, std::move(opened), outputPlace{request.in.identity(), request.name}, buffer,
+            scratch, std::move(readers), std::move(staged));
+        if (!output->admitSource(request.templatePath, request.templateAccess)) {
+            output->abandon();
+            return nullptr;
+        }
+        return output;
     }
 
 private:
     runLog& log;
     std::vector<char> buffer;
     std::vector<char> scratch;
+    stagingArea staging;
 };
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "io/directory.h"
+#include "io/file_access.h"
 #include "io/file_identity.h"
 #include "io/text_file.h"
+#include "outputs/reader_bound.h"
 #include "record/run_log.h"
 
 // Where an output lies: its directory, as the walk holds it, and its name
@@ -31,6 +33,11 @@ struct outputRequest {
     std::string path;  // the output as messages show it
     std::optional<fileIdentity> templateIdentity;
     unsigned templateMode;  // the permission bits a new output takes
+    // The template as messages show it, who may read it, and its access list
+    // where a new output is to take it (see fileHandle::protectedAccessList).
+    std::string templatePath = {};
+    std::optional<fileAccess> templateAccess = {};
+    std::string templateAccessList = {};
 };
 
 // One output being written. The expansion writes its text; then commit puts
@@ -50,14 +57,25 @@ public:
     virtual void abandon() = 0;
     // The text is complete but not wanted: the output stays as it was.
     virtual void discard() { abandon(); }
+    // Before the text of the file called path goes in, each include's as
+    // it is opened: false when the output may not hold it and is refused
+    // (with the message and verdict); it must then be abandoned.
+    bool admitSource(const std::string& path, const std::optional<fileAccess>& access);
+    bool refused() const { return bound && bound->refused(); }
 
 protected:
+    // An existing output written in place must be narrowed before the text
+    // that narrows it goes in.
+    virtual void narrowNow() {}
+
     pendingOutput(std::optional<fileIdentity> identity, outputPlace place)
         : writtenIdentity(identity), where(std::move(place)) {}
 
     std::unique_ptr<textOutput> out;
     std::optional<fileIdentity> writtenIdentity;
     outputPlace where;
+    // Who may read the output, where the system keeps permission bits.
+    std::optional<readerBound> bound;
 };
 
 // How a run writes its outputs: in place, replaced whole (--atomic), or not

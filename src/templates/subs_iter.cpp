@@ -70,6 +70,8 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     }
     const std::optional<fileIdentity> templateIdentity = file.identity();
     const unsigned templateMode = file.permissionBits();
+    std::optional<fileAccess> templateAccess = file.access();
+    std::string templateAccessList = file.protectedAccessList();
     textInput input(std::move(file), inBuffer);
     const byteOrderMark mark = takeByteOrderMark(input);
     if (isUtf16(mark)) {
@@ -79,9 +81,9 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     }
     // Opened only now: a template that cannot be read leaves an earlier
     // run's output as it was.
-    const std::unique_ptr<pendingOutput> output =
-        outputs.open({in, name.substr(0, name.size() - templateEnding.size()), outputPath,
-                      templateIdentity, templateMode});
+    const std::unique_ptr<pendingOutput> output = outputs.open(
+        {in, name.substr(0, name.size() - templateEnding.size()), outputPath, templateIdentity,
+         templateMode, path, templateAccess, std::move(templateAccessList)});
     if (!output) {
         return;
     }
@@ -90,6 +92,11 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         output->text().write(utf8ByteOrderMark);
     }
     const bool expanded = expansion.expand(path, input, *output);
+    // Its message and verdict are given.
+    if (output->refused()) {
+        output->abandon();
+        return;
+    }
     if (expanded && keepOldOutputOnMessages && runRecord.templateMessageCount() > 0) {
         runRecord.message("Not writing " + quoted(outputPath) + ": " + quoted(path) +
                           " drew messages, so the old output stays as it was");

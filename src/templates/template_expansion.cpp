@@ -80,6 +80,7 @@ subsTable& templateExpansion::ownSubs() {
 
 bool templateExpansion::expand(const std::string& path, textInput& in, pendingOutput& output) {
     textOutput& out = output.text();
+    written = &output;
     guard.startTemplate(output);
     try {
         return expandFile(path, in, out) && out.flush();
@@ -217,6 +218,8 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
                     "\n end = " + std::to_string(shownPosition(end)));
         return true;
     }
+    // Asked through the handle opened: the name may lead elsewhere by now.
+    const std::optional<fileAccess> access = file.access();
     const std::size_t depth = filenames.size();
     if (includeBuffers.size() < depth) {
         includeBuffers.resize(depth);
@@ -232,8 +235,13 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
         reportRefusedInclude(newFile, verdict);
         return true;
     }
+    if (!written->admitSource(newFile, access)) {
+        return false;
+    }
     if (!expandFile(newFile, input, out)) {
-        lineMessage("Failed to process include file " + quoted(newFile) + " correctly");
+        if (!written->refused()) {
+            lineMessage("Failed to process include file " + quoted(newFile) + " correctly");
+        }
         return false;
     }
     return true;

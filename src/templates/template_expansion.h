@@ -83,6 +83,8 @@ private:
     runLog& log;
     const outputMode& outputs;
     expandSettings settings;
+    // The output being written, told of each include before its text goes in.
+    pendingOutput* written = nullptr;
     // Lines read whole, at every include depth: a line is done with before
     // an include it holds is expanded.
     std::vector<char> lineBuffer;

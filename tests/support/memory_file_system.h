@@ -35,6 +35,16 @@ public:
     void makeLink(const std::string& path, const std::string& target);
     void makeFifo(const std::string& path);
     void setStandardInput(std::string_view bytes);
+    // Owners and modes, as root would set them; a new file is root's, and
+    // takes its directory's group where the directory's set-group-ID bit
+    // (02000) is set.
+    void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group);
+    void setMode(const std::string& path, unsigned mode);
+    void setGroupsOf(std::uint32_t account, std::vector<std::uint32_t> groups) {
+        accountGroups[account] = std::move(groups);
+    }
+    // Where path leads to a file, links followed.
+    std::optional<fileAccess> accessOf(const std::string& path) const;
 
     // Looking, links followed; none when path leads to no regular file.
     std::optional<std::string> contents(const std::string& path) const;
@@ -70,6 +80,10 @@ public:
     bool flushToDisk(int file) override;
     bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) override;
     bool close(int file) override;
+    std::optional<fileAccess> access(int file) override;
+    bool setPermissionBits(int file, unsigned mode) override;
+    std::string protectedAccessList(int /*file*/) override { return std::string(); }
+    bool takeAccessList(int /*file*/, const std::string& /*list*/) override { return true; }
 
     std::intptr_t openDirectory(const std::string& path) override;
     std::optional<fileIdentity> directoryIdentity(std::intptr_t at) override;
@@ -102,6 +116,10 @@ public:
     fileHandle openStandardInput() override;
     std::string makePrivateDirectory() override;
 
+    std::vector<std::uint32_t> groupsOf(std::uint32_t account) override;
+    std::uint32_t runningAccount() override { return 0; }
+    unsigned creationMask() override { return umask; }
+
 private:
     struct node;
     using nodePointer = std::shared_ptr<node>;
@@ -114,6 +132,8 @@ private:
         kind type;
         std::uint64_t number;
         unsigned mode;
+        std::uint32_t owner = 0;
+        std::uint32_t group = 0;
         std::string bytes;  // a regular file's content, a link's text
         std::map<std::string, nodePointer, listingOrder> entries;
         node* parent = nullptr;  // a directory's; the root's is itself
@@ -128,6 +148,8 @@ private:
     };
 
     nodePointer make(node::kind type, unsigned mode);
+    // A new file made in a directory, owned as the system would own it.
+    nodePointer makeIn(const nodePointer& in, unsigned mode);
     // The directory that holds the last name of path, its missing
     // directories made; that name goes to last.
     nodePointer parentOf(const std::string& path, std::string& last);
@@ -160,4 +182,5 @@ private:
     std::uint64_t space = static_cast<std::uint64_t>(-1);
     bool renamesFail = false;
     bool flushesFail = false;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> accountGroups;
 };
