@@ -90,6 +90,12 @@ public:
     // The path that reading path should open: a preview's new text of an
     // output stands for the output.
     virtual std::string readPathOf(const std::string& path) const { return path; }
+    // Who may read the file opened at readPath, which told opened: for a
+    // preview's new text, who may read the output it stands for.
+    virtual std::optional<fileAccess> accessOf(const std::string& /*readPath*/,
+                                               std::optional<fileAccess> opened) const {
+        return opened;
+    }
 };
 
 // Writes each output over in place, and leaves one whose text is unchanged

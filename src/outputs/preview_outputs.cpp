@@ -128,6 +128,25 @@ public:
         return name.empty() ? file : path + "/" + name;
     }
 
+    std::optional<fileAccess> accessOf(const std::string& readPath,
+                                       std::optional<fileAccess> opened) const override {
+        const std::string within = path + "/";
+        if (readPath.compare(0, within.size(), within) == 0) {
+            if (const auto found = accessPredicted.find(readPath.substr(within.size()));
+                found != accessPredicted.end()) {
+                return found->second;
+            }
+        }
+        return opened;
+    }
+
+    // Who may read the output that the new text called name stands for.
+    void predict(const std::string& name, const std::optional<fileAccess>& access) {
+        if (access) {
+            accessPredicted[name] = *access;
+        }
+    }
+
     // The new text called name stands for its output no more; the earlier
     // one, if any, does again.
     void restore(const std::string& name, const std::string& previous) {
@@ -189,6 +208,7 @@ private:
     }
 
     std::vector<std::string> made;
+    std::map<std::string, fileAccess> accessPredicted;
     std::map<fileIdentity, std::string> byFile;
     std::map<outputPlace, std::string, placeOrder> byPlace;
 };
@@ -221,6 +241,9 @@ void previewOutput::settle() {
     }
     settled = true;
     out->flush();
+    if (bound) {
+        mode.predict(newName, bound->access());
+    }
     // The current text is an earlier template's new text, or the output
     // itself, read through its directory without following a link: one
     // swapped in during the run may lead to any file of the machine.

@@ -40,6 +40,8 @@ public:
     // when it is refused.
     bool retarget(const fileAccess& now);
 
+    // Who may read the output, as far as it is bounded now.
+    const fileAccess& access() const { return output; }
     // The permission bits the output may have now.
     unsigned mode() const { return output.mode; }
     // Whether a source has taken bits away since the start.

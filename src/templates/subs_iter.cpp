@@ -70,7 +70,7 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     }
     const std::optional<fileIdentity> templateIdentity = file.identity();
     const unsigned templateMode = file.permissionBits();
-    std::optional<fileAccess> templateAccess = file.access();
+    std::optional<fileAccess> templateAccess = outputs.accessOf(readPath, file.access());
     std::string templateAccessList = file.protectedAccessList();
     textInput input(std::move(file), inBuffer);
     const byteOrderMark mark = takeByteOrderMark(input);

@@ -203,7 +203,8 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
         newFile.insert(0, thisFile, 0, end + 1);
     }
     // Opened first: a cycle is told by what the name leads to.
-    fileHandle file = openPathForReading(outputs.readPathOf(newFile), readable::regularFiles);
+    const std::string readPath = outputs.readPathOf(newFile);
+    fileHandle file = openPathForReading(readPath, readable::regularFiles);
     const std::optional<fileIdentity> identity =
         file.isOpen() ? file.identity() : std::optional<fileIdentity>();
     if (const auto verdict = guard.beforeReading(newFile, identity);
@@ -219,7 +220,7 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
         return true;
     }
     // Asked through the handle opened: the name may lead elsewhere by now.
-    const std::optional<fileAccess> access = file.access();
+    const std::optional<fileAccess> access = outputs.accessOf(readPath, file.access());
     const std::size_t depth = filenames.size();
     if (includeBuffers.size() < depth) {
         includeBuffers.resize(depth);
