@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/directory.h"
 #include "io/file_access.h"
@@ -62,6 +63,9 @@ public:
     // (with the message and verdict); it must then be abandoned.
     bool admitSource(const std::string& path, const std::optional<fileAccess>& access);
     bool refused() const { return bound && bound->refused(); }
+    // The secret keywords whose values went into the text: a message for
+    // each where everyone may read the output.
+    void reportSecrets(const std::vector<std::string>& keywords);
 
 protected:
     // An existing output written in place must be narrowed before the text

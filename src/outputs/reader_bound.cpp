@@ -110,6 +110,22 @@ bool readerBound::retarget(const fileAccess& now) {
     return true;
 }
 
+void readerBound::reportSecrets(const std::vector<std::string>& keywords) {
+    if (refusedOutput || (output.mode & otherRead) == 0) {
+        return;
+    }
+    for (const std::string& keyword : keywords) {
+        log->message("Output " + quoted(outputPath) + " holds secret " + quoted(keyword) +
+                     " and is readable by others");
+    }
+}
+
+void pendingOutput::reportSecrets(const std::vector<std::string>& keywords) {
+    if (bound) {
+        bound->reportSecrets(keywords);
+    }
+}
+
 bool pendingOutput::admitSource(const std::string& path, const std::optional<fileAccess>& access) {
     if (!bound) {
         return true;

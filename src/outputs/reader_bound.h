@@ -40,6 +40,10 @@ public:
     // when it is refused.
     bool retarget(const fileAccess& now);
 
+    // The message for each secret keyword whose value went into an output
+    // that everyone may read.
+    void reportSecrets(const std::vector<std::string>& keywords);
+
     // Who may read the output, as far as it is bounded now.
     const fileAccess& access() const { return output; }
     // The permission bits the output may have now.

@@ -8,6 +8,7 @@
 #include "io/byte_order_mark.h"
 #include "io/encoding_messages.h"
 #include "io/paths.h"
+#include "table/secret_keys.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ templateExpansion::templateExpansion(const subsTable& table, runLog& log, const 
                                      const expandSettings& settings)
     : globalSubs(&table), log(log), outputs(outputs), settings(settings), expander(table) {
     expander.observeMisses(settings.strict ? this : nullptr);
+    const auto& entries = table.all();
+    watchSecrets = std::any_of(entries.begin(), entries.end(),
+                               [](const auto& entry) { return isSecretKey(entry.first); });
 }
 
 subsTable& templateExpansion::ownSubs() {
@@ -82,8 +86,14 @@ bool templateExpansion::expand(const std::string& path, textInput& in, pendingOu
     textOutput& out = output.text();
     written = &output;
     guard.startTemplate(output);
+    if (watchSecrets) {
+        secretsSeen.clear();
+        expander.collectSecrets(&secretsSeen);
+    }
     try {
-        return expandFile(path, in, out) && out.flush();
+        const bool expanded = expandFile(path, in, out) && out.flush();
+        output.reportSecrets(secretsSeen);
+        return expanded;
     } catch (const std::bad_alloc&) {
         // What the expansion was building is gone; what it wrote so far
         // stays, and the next template starts afresh.
@@ -183,6 +193,10 @@ void templateExpansion::setKeyword(std::string_view keyword, std::string_view va
         lineMessage("Keyword " + quoted(name) + " would make the table larger than " +
                     std::to_string(tableBudget::limit) + " bytes; directive ignored");
         return;
+    }
+    if (!watchSecrets && isSecretKey(name)) {
+        watchSecrets = true;
+        expander.collectSecrets(&secretsSeen);
     }
     const std::string& stored = tableRoom.assign(ownSubs(), name, expander.expandValue(value));
     expander.keywordSet(keyword.size());

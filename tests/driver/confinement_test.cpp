@@ -143,7 +143,10 @@ TEST(Confinement, NewOutputsTakeTheirTemplatesModeInEveryMode) {
             }
             const bool readableByAll = (c.templateMode & 0044) == 0044;
             EXPECT_EQ(runIn(dir, arguments).standardError,
-                      readableByAll ? ""
+                      readableByAll ? "Output \"tree/new\" holds secret \"PASSWORD\" and is "
+                                      "readable by others\n"
+                                      "Output \"tree/old\" holds secret \"PASSWORD\" and is "
+                                      "readable by others\n"
                                     : "Narrowing \"tree/old\" to mode 0600: it was readable by "
                                       "some who may not read \"tree/old.pre\"\n");
             struct stat status {};

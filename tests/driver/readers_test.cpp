@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_tool.h"
@@ -147,6 +149,60 @@ TEST(Readers, NoOutputIsReadableByAnAccountThatCouldNotReadItsSources) {
             // The account reads the template: the test is not passed by a
             // tree it cannot reach.
             EXPECT_TRUE(user.canRead(dir.at("tree/out.pre")) || c.output == "private\n");
+        }
+    }
+}
+
+// Each output that everyone may read says which secret keywords' values
+// it holds; an output bounded to fewer readers, or a value left empty, says
+// nothing. Every template is judged on its own.
+TEST(Readers, AnOutputEveryoneMayReadSaysWhichSecretsItHolds) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, mode_t>> templates;
+        std::string messages;
+    } cases[] = {
+        {"a 0644 template",
+         {{"a.pre", 0644}},
+         "Output \"tree/a\" holds secret \"DB_PASSWORD\" and is readable by others\n"},
+        {"a 0600 template", {{"a.pre", 0600}}, ""},
+        {"a private template, then a public one",
+         {{"a.pre", 0600}, {"b.pre", 0644}},
+         "Output \"tree/b\" holds secret \"DB_PASSWORD\" and is readable by others\n"},
+        {"a 0644 template including a 0600 file", {{"c.pre", 0644}, {"private.inc", 0600}}, ""},
+        {"a secret set by a directive",
+         {{"d.pre", 0644}},
+         "Output \"tree/d\" holds secret \"My_Secret\" and is readable by others\n"},
+        {"an empty secret", {{"e.pre", 0644}}, ""},
+    };
+    const std::map<std::string, std::string> texts = {
+        {"a.pre", "$(db_password)\n"},
+        {"b.pre", "$(DB_PASSWORD) $(DB_PASSWORD)\n"},
+        {"c.pre", ">>include private.inc\n"},
+        {"private.inc", "$(DB_PASSWORD)\n"},
+        {"d.pre", ">>My_Secret=x\n$(MY_SECRET)\n"},
+        {"e.pre", "$(API_TOKEN)\n"},
+    };
+    // A message counts: --strict and --check end with status 2.
+    const struct {
+        const char* option;
+        int statusOnMessage;
+        int statusOtherwise;
+    } ways[] = {{"--strict", 2, 0}, {"--check", 2, 1}, {"--atomic", 0, 0}};
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.option) + " " + c.name);
+            scratchDir dir;
+            dir.write("subs", "DB_PASSWORD=hunter2\nAPI_TOKEN=\n");
+            for (const auto& [name, mode] : c.templates) {
+                dir.write("tree/" + name, texts.at(name));
+                ASSERT_EQ(::chmod(dir.at("tree/" + name).c_str(), mode), 0);
+            }
+            const toolResult result =
+                runTool({"tree", "subs", "-FQDN=alpha.example.org", way.option}, dir.path());
+            EXPECT_EQ(result.standardError, c.messages);
+            EXPECT_EQ(result.exitStatus,
+                      c.messages.empty() ? way.statusOtherwise : way.statusOnMessage);
         }
     }
 }
