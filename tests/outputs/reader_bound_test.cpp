@@ -203,3 +203,69 @@ TEST(ReaderBound, ReadingFollowsTheSystemsOrderOfOwnerGroupAndOthers) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+#include <aclapi.h>
+#include <io.h>
+#include <windows.h>
+
+#include "support/scratch_dir.h"
+
+namespace {
+
+bool hasProtectedAccessList(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                             (control & SE_DACL_PROTECTED) != 0;
+    LocalFree(descriptor);
+    return isProtected;
+}
+
+// A template kept from its directory's readers keeps its new output from
+// them too, however the output is written.
+TEST(ReaderBound, ANewOutputTakesItsTemplatesProtectedAccessList) {
+    for (const modeMaker make : {inPlaceOutputs, atomicOutputs}) {
+        scratchDir dir;
+        dir.write("out.pre", "template");
+        PACL access = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const std::string templatePath = dir.at("out.pre");
+        ASSERT_EQ(
+            GetNamedSecurityInfoA(templatePath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &access, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+        const DWORD set =
+            SetNamedSecurityInfoA(const_cast<char*>(templatePath.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, access, nullptr);
+        LocalFree(descriptor);
+        if (set != ERROR_SUCCESS || !hasProtectedAccessList(templatePath)) {
+            GTEST_SKIP() << "this system keeps no protected access list on a file";
+        }
+        testLog record;
+        {
+            const std::unique_ptr<outputMode> mode = make(record.log);
+            const directory in = directory::open(dir.at(""));
+            const fileHandle source = in.openForReading("out.pre", readable::regularFiles, false);
+            record.log.beginTemplate("out.pre", "out");
+            const std::unique_ptr<pendingOutput> output =
+                mode->open({in, "out", "out", source.identity(), source.permissionBits(), "out.pre",
+                            source.access(), source.protectedAccessList()});
+            ASSERT_NE(output, nullptr);
+            output->text().write("new");
+            EXPECT_TRUE(output->commit());
+            record.log.endTemplate();
+        }
+        EXPECT_TRUE(hasProtectedAccessList(dir.at("out")));
+        EXPECT_EQ(record.takeErrors(), "");
+    }
+}
+
+}  // namespace
+#endif
