@@ -166,10 +166,8 @@ public:
     }
 
 private:
-    void narrowNow() override {
-        if (!created && !staged.isOpen()) {
-            file.setPermissionBits(bound->mode());
-        }
+    bool narrowNow() override {
+        return created || staged.isOpen() || file.setPermissionBits(bound->mode());
     }
 
     // A new output is made readable by its owner alone, and takes its mode
@@ -177,7 +175,7 @@ private:
     bool settleMode() { return !bound || !created || file.setPermissionBits(bound->mode()); }
 
     bool writeStagedText() {
-        if (!file.setPermissionBits(bound->mode())) {
+        if (bound->narrowed() && !file.setPermissionBits(bound->mode())) {
             return false;
         }
         std::vector<char> piece(comparedPiece);
@@ -233,8 +231,11 @@ public:
         auto output = std::make_unique<inPlaceOutput>(
             log, std::move(opened), outputPlace{request.in.identity(), request.name}, buffer,
             scratch, std::move(readers), std::move(staged));
+        // Nothing is written yet: the output stays as it was.
         if (!output->admitSource(request.templatePath, request.templateAccess)) {
-            output->abandon();
+            if (!output->refused()) {
+                reportUnopenedOutput(log, request.path, writeRefusal::cannotOpen);
+            }
             return nullptr;
         }
         return output;

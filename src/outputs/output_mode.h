@@ -60,7 +60,8 @@ public:
     virtual void discard() { abandon(); }
     // Before the text of the file called path goes in, each include's as
     // it is opened: false when the output may not hold it and is refused
-    // (with the message and verdict); it must then be abandoned.
+    // (with the message and verdict), or cannot be narrowed to hold it; it
+    // must then be abandoned.
     bool admitSource(const std::string& path, const std::optional<fileAccess>& access);
     bool refused() const { return bound && bound->refused(); }
     // The secret keywords whose values went into the text: a message for
@@ -69,8 +70,9 @@ public:
 
 protected:
     // An existing output written in place must be narrowed before the text
-    // that narrows it goes in.
-    virtual void narrowNow() {}
+    // that narrows it goes in; false when it cannot be, and the text must
+    // not go in.
+    virtual bool narrowNow() { return true; }
 
     pendingOutput(std::optional<fileIdentity> identity, outputPlace place)
         : writtenIdentity(identity), where(std::move(place)) {}

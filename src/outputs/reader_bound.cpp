@@ -130,9 +130,13 @@ bool pendingOutput::admitSource(const std::string& path, const std::optional<fil
     if (!bound) {
         return true;
     }
-    const readerBound::admission admitted = bound->admit(path, access);
-    if (admitted == readerBound::admission::narrowed) {
-        narrowNow();
+    switch (bound->admit(path, access)) {
+        case readerBound::admission::fits:
+            return true;
+        case readerBound::admission::narrowed:
+            return narrowNow();
+        case readerBound::admission::refused:
+            break;
     }
-    return admitted != readerBound::admission::refused;
+    return false;
 }

@@ -183,6 +183,36 @@ TEST(ReaderBound, AnOutputSwappedBeforeItIsReplacedIsJudgedAgain) {
     EXPECT_EQ(memory.openHandles(), 0u);
 }
 
+// An output written in place that cannot be narrowed takes no text that
+// would need it: the expansion fails before the include goes in.
+TEST(ReaderBound, AnOutputThatCannotBeNarrowedTakesNoTextOfTheSource) {
+    memoryFileSystem memory;
+    memory.writeFile("/t/out.pre", "template", 0644);
+    memory.writeFile("/t/out", oldText, 0644);
+    memory.writeFile("/inc", "secret", 0600);
+    memory.failModeChanges();
+    testLog record;
+    {
+        const std::unique_ptr<outputMode> mode = inPlaceOutputs(record.log);
+        const directory in = directory::open("/t");
+        const fileHandle source = in.openForReading("out.pre", readable::regularFiles, false);
+        record.log.beginTemplate("t/out.pre", "t/out");
+        const std::unique_ptr<pendingOutput> output =
+            mode->open({in, "out", "t/out", source.identity(), source.permissionBits(), "t/out.pre",
+                        source.access()});
+        ASSERT_NE(output, nullptr);
+        output->text().write("before ");
+        const fileHandle include = openPathForReading("/inc", readable::regularFiles);
+        EXPECT_FALSE(output->admitSource("t/../inc", include.access()));
+        EXPECT_FALSE(output->refused());
+        output->abandon();
+        record.log.endTemplate();
+    }
+    EXPECT_EQ(memory.contents("/t/out"), "before ");
+    EXPECT_EQ(memory.accessOf("/t/out")->mode, 0644u);
+    EXPECT_EQ(memory.openHandles(), 0u);
+}
+
 TEST(ReaderBound, ReadingFollowsTheSystemsOrderOfOwnerGroupAndOthers) {
     const struct {
         std::uint32_t account;

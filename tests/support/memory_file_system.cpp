@@ -380,7 +380,7 @@ std::optional<fileAccess> memoryFileSystem::access(int file) {
 
 bool memoryFileSystem::setPermissionBits(int file, unsigned mode) {
     openFile* asked = opened(file);
-    if (asked == nullptr) {
+    if (asked == nullptr || modeChangesFail) {
         return false;
     }
     asked->file->mode = mode & 07777;

@@ -67,6 +67,8 @@ public:
     void limitSpace(std::uint64_t bytes) { space = bytes; }
     void failRenames() { renamesFail = true; }
     void failFlushes() { flushesFail = true; }
+    // Permission bits cannot be changed, as for a file of another owner.
+    void failModeChanges() { modeChangesFail = true; }
 
     long long readSome(int file, char* buffer, std::size_t size) override;
     long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override;
@@ -182,5 +184,6 @@ private:
     std::uint64_t space = static_cast<std::uint64_t>(-1);
     bool renamesFail = false;
     bool flushesFail = false;
+    bool modeChangesFail = false;
     std::map<std::uint32_t, std::vector<std::uint32_t>> accountGroups;
 };
