@@ -69,6 +69,22 @@ unsigned fileHandle::permissionBits() const {
     return known ? knownPermissionBits : activeFileSystem().permissionBits(descriptor);
 }
 
+std::optional<fileAccess> fileHandle::access() const {
+    return activeFileSystem().access(descriptor);
+}
+
+bool fileHandle::setPermissionBits(unsigned mode) const {
+    return activeFileSystem().setPermissionBits(descriptor, mode);
+}
+
+std::string fileHandle::protectedAccessList() const {
+    return activeFileSystem().protectedAccessList(descriptor);
+}
+
+bool fileHandle::takeAccessList(const std::string& list) const {
+    return activeFileSystem().takeAccessList(descriptor, list);
+}
+
 std::int64_t fileHandle::size() const {
     return activeFileSystem().size(descriptor);
 }

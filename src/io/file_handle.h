@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "io/file_access.h"
 #include "io/file_identity.h"
 
 // An open file that closes itself: a descriptor on POSIX, a C runtime
@@ -54,6 +56,13 @@ public:
     // never the set-ID or sticky bits, which would let someone else's
     // template make a program that runs as this account.
     unsigned permissionBits() const;
+    // Asked of the file as it is now, through this handle; none where the
+    // system keeps no such bits (Windows) or cannot tell.
+    std::optional<fileAccess> access() const;
+    bool setPermissionBits(unsigned mode) const;
+    // See fileSystem::protectedAccessList.
+    std::string protectedAccessList() const;
+    bool takeAccessList(const std::string& list) const;
     // -1 when it cannot be had.
     std::int64_t size() const;
     bool flushToDisk() const;

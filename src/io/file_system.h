@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/directory.h"
+#include "io/file_access.h"
 #include "io/file_handle.h"
 #include "io/file_identity.h"
 
@@ -33,6 +34,13 @@ public:
     virtual bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) = 0;
     virtual bool readAsStoredFrom(int file, std::uint64_t offset) = 0;
     virtual bool close(int file) = 0;
+    // Its owner, group and permission bits; none on Windows.
+    virtual std::optional<fileAccess> access(int file) = 0;
+    virtual bool setPermissionBits(int file, unsigned mode) = 0;
+    // Its access list where it is protected from inheriting its directory's
+    // (Windows), as bytes to give another file; empty otherwise.
+    virtual std::string protectedAccessList(int file) = 0;
+    virtual bool takeAccessList(int file, const std::string& list) = 0;
 
     // A directory held: see directory for each. A handle given out is
     // checked by directoryIdentity, and closed when that finds no directory.
@@ -68,6 +76,11 @@ public:
     virtual std::optional<std::string> linkText(const std::string& path) = 0;
     virtual fileHandle openStandardInput() = 0;
     virtual std::string makePrivateDirectory() = 0;
+
+    // Accounts: see io/file_access.h.
+    virtual std::vector<std::uint32_t> groupsOf(std::uint32_t account) = 0;
+    virtual std::uint32_t runningAccount() = 0;
+    virtual unsigned creationMask() = 0;
 };
 
 // The system files are reached through: the platform's own unless a test has

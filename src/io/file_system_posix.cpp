@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,6 +44,9 @@ constexpr int quietly = O_CLOEXEC | O_NONBLOCK;
 // A directory deeper than this above a linked directory is not looked for:
 // no real tree is that deep, and the loop must end on any file system.
 constexpr int deepestAncestor = 4096;
+
+// More groups than any system allows an account.
+constexpr int maximumGroups = 65536;
 
 nameHolds holdsOf(const struct stat& status) {
     return S_ISLNK(status.st_mode)    ? nameHolds::symbolicLink
@@ -178,6 +183,23 @@ public:
     bool readAsStoredFrom(int file, std::uint64_t offset) override { return seek(file, offset); }
 
     bool close(int file) override { return ::close(file) == 0; }
+
+    std::optional<fileAccess> access(int file) override {
+        struct stat status {};
+        if (::fstat(file, &status) != 0) {
+            return std::nullopt;
+        }
+        return fileAccess{static_cast<std::uint32_t>(status.st_uid),
+                          static_cast<std::uint32_t>(status.st_gid), permissionBitsOf(status)};
+    }
+
+    bool setPermissionBits(int file, unsigned mode) override {
+        return ::fchmod(file, static_cast<mode_t>(mode)) == 0;
+    }
+
+    std::string protectedAccessList(int /*file*/) override { return std::string(); }
+
+    bool takeAccessList(int /*file*/, const std::string& /*list*/) override { return true; }
 
     // --- directories
 
@@ -477,6 +499,39 @@ public:
         name.push_back('\0');
         // Made with mode 0700 under a name no one could foresee.
         return ::mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+    }
+
+    // --- accounts
+
+    std::vector<std::uint32_t> groupsOf(std::uint32_t account) override {
+        std::vector<char> record(16384);
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(static_cast<uid_t>(account), &entry, record.data(), record.size(),
+                         &found) != 0 ||
+            found == nullptr) {
+            return {};
+        }
+        // Asked again with the room the first answer says it needs, within
+        // a bound: the group database is the machine's, not the tree's.
+        std::vector<gid_t> groups(64);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int count = static_cast<int>(groups.size());
+            if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
+                return std::vector<std::uint32_t>(groups.begin(), groups.begin() + count);
+            }
+            groups.resize(static_cast<std::size_t>(std::min(count, maximumGroups)));
+        }
+        return {};
+    }
+
+    std::uint32_t runningAccount() override { return static_cast<std::uint32_t>(::geteuid()); }
+
+    unsigned creationMask() override {
+        // Read by setting it: the program has one thread, and puts it back at once.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<unsigned>(mask);
     }
 };
 

@@ -232,6 +232,45 @@ public:
     // Windows files take their directory's security instead.
     unsigned permissionBits(int /*file*/) override { return 0666; }
 
+    std::optional<fileAccess> access(int /*file*/) override { return std::nullopt; }
+
+    bool setPermissionBits(int /*file*/, unsigned /*mode*/) override { return true; }
+
+    // A template whose access list does not inherit its directory's was made
+    // so on purpose, often to keep it from readers its directory lets in.
+    std::string protectedAccessList(int file) override {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetSecurityInfo(handleOf(file), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+            return std::string();
+        }
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        std::string list;
+        if (GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+            (control & SE_DACL_PROTECTED) != 0) {
+            const auto* bytes = static_cast<const char*>(descriptor);
+            list.assign(bytes, bytes + GetSecurityDescriptorLength(descriptor));
+        }
+        LocalFree(descriptor);
+        return list;
+    }
+
+    bool takeAccessList(int file, const std::string& list) override {
+        if (list.empty()) {
+            return true;
+        }
+        std::vector<char> descriptor(list.begin(), list.end());
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL access = nullptr;
+        return GetSecurityDescriptorDacl(descriptor.data(), &present, &access, &defaulted) &&
+               present &&
+               SetSecurityInfo(handleOf(file), SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                               nullptr, nullptr, access, nullptr) == ERROR_SUCCESS;
+    }
+
     std::int64_t size(int file) override {
         struct _stat64 status {};
         return _fstat64(file, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
@@ -453,8 +492,10 @@ public:
         // the directory's security, as every new Windows file does.
         HANDLE opened = INVALID_HANDLE_VALUE;
         constexpr ULONG options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
-        const NTSTATUS status = openRelative(asHandle(at), name, GENERIC_READ | GENERIC_WRITE,
-                                             shareReadWrite, FILE_CREATE, options, opened);
+        // A new file may be given its template's access list.
+        const NTSTATUS status = openRelative(
+            asHandle(at), name, GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
+            shareReadWrite, FILE_CREATE, options, opened);
         opening.created = opened != INVALID_HANDLE_VALUE;
         if (status == nameCollision) {
             // Read too where the account may, so that the old text can be
@@ -662,6 +703,13 @@ public:
         }
         return {};
     }
+
+    // Accounts and mode bits are POSIX's: no file here has any.
+    std::vector<std::uint32_t> groupsOf(std::uint32_t /*account*/) override { return {}; }
+
+    std::uint32_t runningAccount() override { return 0; }
+
+    unsigned creationMask() override { return 0; }
 };
 
 }  // namespace

@@ -52,7 +52,8 @@ bool isLeftoverName(std::string_view name) {
 class atomicOutput : public pendingOutput {
 public:
     atomicOutput(runLog& log, const outputRequest& request, std::optional<fileIdentity> existing,
-                 fileHandle temporaryFile, std::string temporaryName, std::vector<char>& buffer)
+                 fileHandle temporaryFile, std::string temporaryName, std::vector<char>& buffer,
+                 std::optional<readerBound> readers)
         : pendingOutput(existing, outputPlace{request.in.identity(), request.name}),
           log(log),
           in(request.in),
@@ -61,6 +62,7 @@ public:
           temporary(std::move(temporaryName)),
           file(std::move(temporaryFile)),
           sink(file) {
+        bound = std::move(readers);
         out = std::make_unique<textOutput>(sink, buffer);
     }
     ~atomicOutput() override {
@@ -78,11 +80,19 @@ public:
             if (old.isOpen() && holdSameBytes(file, old)) {
                 abandon();
                 log.verdict(outputVerdict::unchanged);
-                return true;
+                return !(bound && bound->narrowed()) || old.setPermissionBits(bound->mode());
             }
             in.copyModeAndOwner(file, output);
+            // The name may hold another file by now, of another owner.
+            if (const auto now = file.access(); bound && now && !bound->retarget(*now)) {
+                abandon();
+                return true;
+            }
         }
-        if (!file.flushToDisk() || !in.replace(file, temporary, output)) {
+        // Readable by the run's account alone until now.
+        const bool modeSet =
+            !bound || (outputExists && !bound->narrowed()) || file.setPermissionBits(bound->mode());
+        if (!modeSet || !file.flushToDisk() || !in.replace(file, temporary, output)) {
             return false;
         }
         file.close();
@@ -120,17 +130,26 @@ public:
             return nullptr;
         }
         const bool outputExists = output.holds == nameHolds::regularFile;
-        // An output replaced gets its old mode later; until then only the
-        // owner may read the new text.
-        const unsigned mode = outputExists ? 0600 : request.templateMode;
+        // The new text gets its mode once complete; until then only the
+        // owner may read it.
+        const unsigned mode = outputExists ? 0600 : request.templateMode & 0700;
         for (int attempt = 0; attempt < namingAttempts; ++attempt) {
             std::string name = temporaryNameFor(request.name);
             bool nameTaken = false;
             fileHandle file = request.in.createExclusive(name, mode, nameTaken);
             if (file.isOpen()) {
-                return std::make_unique<atomicOutput>(
+                std::optional<readerBound> readers = boundOf(request, file, outputExists);
+                if (!outputExists) {
+                    file.takeAccessList(request.templateAccessList);
+                }
+                auto pending = std::make_unique<atomicOutput>(
                     log, request, outputExists ? std::optional(existing) : std::nullopt,
-                    std::move(file), std::move(name), buffer);
+                    std::move(file), std::move(name), buffer, std::move(readers));
+                if (!pending->admitSource(request.templatePath, request.templateAccess)) {
+                    pending->abandon();
+                    return nullptr;
+                }
+                return pending;
             }
             if (!nameTaken) {
                 break;
@@ -149,6 +168,22 @@ public:
     }
 
 private:
+    // Who may read the output now, told by its open file, or, for a new
+    // one, who may once it is made beside it as temporary was.
+    std::optional<readerBound> boundOf(const outputRequest& request, const fileHandle& temporary,
+                                       bool outputExists) {
+        std::optional<fileAccess> now;
+        if (outputExists) {
+            now = request.in.openExisting(request.name).access();
+        } else if ((now = temporary.access())) {
+            now->mode = newOutputBits(request.templateMode);
+        }
+        if (!now) {
+            return std::nullopt;
+        }
+        return std::optional<readerBound>(std::in_place, log, request.path, *now, outputExists);
+    }
+
     runLog& log;
     std::vector<char> buffer;
 };

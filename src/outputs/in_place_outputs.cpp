@@ -82,7 +82,8 @@ private:
 class inPlaceOutput : public pendingOutput {
 public:
     inPlaceOutput(runLog& log, writeOpening opened, const outputRequest& request,
-                  std::vector<char>& buffer, std::vector<char>& scratch, heldTexts& held)
+                  std::vector<char>& buffer, std::vector<char>& scratch, heldTexts& held,
+                  std::optional<readerBound> readers)
         : pendingOutput(opened.file.identity(), outputPlace{request.in.identity(), request.name}),
           log(log),
           shownPath(request.path),
@@ -91,10 +92,14 @@ public:
           sink(file, opened.oldTextReadable, scratch),
           buffer(buffer),
           held(held) {
+        bound = std::move(readers);
         out = std::make_unique<textOutput>(sink, buffer);
     }
 
     bool holdUntilComplete() override {
+        if (holding) {
+            return heldFile.isOpen();
+        }
         holding = true;
         heldFile = held.create();
         if (!heldFile.isOpen()) {
@@ -119,7 +124,8 @@ public:
             return true;
         }
         const std::int64_t end = sink.end();
-        if (end < 0 || !file.cutAt(static_cast<std::uint64_t>(end)) || !file.close()) {
+        if (end < 0 || !file.cutAt(static_cast<std::uint64_t>(end)) || !settleMode() ||
+            !file.close()) {
             return false;
         }
         log.verdict(created ? outputVerdict::created : outputVerdict::changed);
@@ -127,7 +133,7 @@ public:
     }
 
     // What was written stays, cut where writing ended: the run says the
-    // output is incomplete.
+    // output is incomplete. A text held, or refused, never reaches it.
     void abandon() override {
         if (holding) {
             discard();
@@ -135,9 +141,10 @@ public:
         }
         out->flush();
         if (const std::int64_t end = sink.end();
-            file.isOpen() && !sink.holdsOldText() && end >= 0) {
+            file.isOpen() && !refused() && !sink.holdsOldText() && end >= 0) {
             file.cutAt(static_cast<std::uint64_t>(end));
         }
+        settleMode();
         file.close();
     }
 
@@ -149,16 +156,29 @@ public:
             return;
         }
         dropHeldText();
+        settleMode();
         file.close();
     }
 
     ~inPlaceOutput() override { dropHeldText(); }
 
 private:
-    // Writes the held text, if any, to the output as it was held.
+    bool narrowNow() override {
+        return created || holding || file.setPermissionBits(bound->mode());
+    }
+
+    // A new output is made readable by its owner alone, and takes its mode
+    // once complete: no one else could open it meanwhile and read on.
+    bool settleMode() { return !bound || !created || file.setPermissionBits(bound->mode()); }
+
+    // Writes the held text, if any, to the output as it was held, after
+    // narrowing the output to the text's readers.
     bool writeHeldText() {
         if (!heldFile.isOpen()) {
             return true;
+        }
+        if (bound && bound->narrowed() && !file.setPermissionBits(bound->mode())) {
+            return false;
         }
         sink.passBytesAsGiven();
         std::uint64_t offset = 0;
@@ -204,13 +224,41 @@ public:
 
     std::unique_ptr<pendingOutput> open(const outputRequest& request) override {
         const fileIdentity* keep = request.templateIdentity ? &*request.templateIdentity : nullptr;
-        writeOpening opened = request.in.openForWriting(request.name, request.templateMode, keep);
+        writeOpening opened =
+            request.in.openForWriting(request.name, request.templateMode & 0700, keep);
         if (opened.refusal != writeRefusal::none) {
             reportUnopenedOutput(log, request.path, opened.refusal);
             return nullptr;
         }
-        return std::make_unique<inPlaceOutput>(log, std::move(opened), request, buffer, scratch,
-                                               held);
+        if (opened.created) {
+            opened.file.takeAccessList(request.templateAccessList);
+        }
+        std::optional<readerBound> readers;
+        // The text of an output owned by another account waits until the
+        // run knows every file that went into it: one that owner may not
+        // read leaves the old text as it was.
+        bool holdForOwner = false;
+        if (std::optional<fileAccess> now = opened.file.access()) {
+            if (opened.created) {
+                now->mode = newOutputBits(request.templateMode);
+            } else {
+                holdForOwner = now->owner != 0 && now->owner != runningAccount();
+            }
+            readers.emplace(log, request.path, *now, !opened.created);
+        }
+        auto output = std::make_unique<inPlaceOutput>(log, std::move(opened), request, buffer,
+                                                      scratch, held, std::move(readers));
+        if (holdForOwner && !output->holdUntilComplete()) {
+            return nullptr;
+        }
+        // Nothing is written yet: the output stays as it was.
+        if (!output->admitSource(request.templatePath, request.templateAccess)) {
+            if (!output->refused()) {
+                reportUnopenedOutput(log, request.path, writeRefusal::cannotOpen);
+            }
+            return nullptr;
+        }
+        return output;
     }
 
 private:

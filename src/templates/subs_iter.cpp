@@ -71,12 +71,14 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     }
     const std::optional<fileIdentity> templateIdentity = file.identity();
     const unsigned templateMode = file.permissionBits();
+    std::optional<fileAccess> templateAccess = outputs.accessOf(readPath, file.access());
+    std::string templateAccessList = file.protectedAccessList();
     markedTextInput input(std::move(file), inBuffer, decodedBuffer);
     // Opened only now: a template that cannot be read leaves an earlier
     // run's output as it was.
-    const std::unique_ptr<pendingOutput> output =
-        outputs.open({in, name.substr(0, name.size() - templateEnding.size()), outputPath,
-                      templateIdentity, templateMode});
+    const std::unique_ptr<pendingOutput> output = outputs.open(
+        {in, name.substr(0, name.size() - templateEnding.size()), outputPath, templateIdentity,
+         templateMode, path, templateAccess, std::move(templateAccessList)});
     if (!output) {
         return;
     }
@@ -87,6 +89,11 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     const bool utf16 = isUtf16(input.mark());
     const bool expanded = utf16 ? expandUtf16(path, outputPath, input, *output)
                                 : expansion.expand(path, input.text(), *output);
+    // Its message and verdict are given.
+    if (output->refused()) {
+        output->abandon();
+        return;
+    }
     if (expanded && keepOldOutputOnMessages && runRecord.templateMessageCount() > 0) {
         runRecord.message("Not writing " + quoted(outputPath) + ": " + quoted(path) +
                           " drew messages, so the old output stays as it was");

@@ -8,6 +8,7 @@
 #include "io/encoding_messages.h"
 #include "io/marked_text_input.h"
 #include "io/paths.h"
+#include "table/secret_keys.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ templateExpansion::templateExpansion(const subsTable& table, runLog& log, const 
                                      const expandSettings& settings)
     : globalSubs(&table), log(log), outputs(outputs), settings(settings), expander(table) {
     expander.observeMisses(settings.strict ? this : nullptr);
+    const auto& entries = table.all();
+    watchSecrets = std::any_of(entries.begin(), entries.end(),
+                               [](const auto& entry) { return isSecretKey(entry.first); });
 }
 
 subsTable& templateExpansion::ownSubs() {
@@ -80,9 +84,16 @@ subsTable& templateExpansion::ownSubs() {
 
 bool templateExpansion::expand(const std::string& path, textInput& in, pendingOutput& output,
                                textOutput& out) {
+    written = &output;
     guard.startTemplate(output);
+    if (watchSecrets) {
+        secretsSeen.clear();
+        expander.collectSecrets(&secretsSeen);
+    }
     try {
-        return expandFile(path, in, out) && out.flush();
+        const bool expanded = expandFile(path, in, out) && out.flush();
+        output.reportSecrets(secretsSeen);
+        return expanded;
     } catch (const std::bad_alloc&) {
         // What the expansion was building is gone; what it wrote so far
         // stays, and the next template starts afresh.
@@ -183,6 +194,10 @@ void templateExpansion::setKeyword(std::string_view keyword, std::string_view va
                     std::to_string(tableBudget::limit) + " bytes; directive ignored");
         return;
     }
+    if (!watchSecrets && isSecretKey(name)) {
+        watchSecrets = true;
+        expander.collectSecrets(&secretsSeen);
+    }
     const std::string& stored = tableRoom.assign(ownSubs(), name, expander.expandValue(value));
     expander.keywordSet(keyword.size());
     if (settings.explain) {
@@ -202,7 +217,8 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
         newFile.insert(0, thisFile, 0, end + 1);
     }
     // Opened first: a cycle is told by what the name leads to.
-    fileHandle file = openPathForReading(outputs.readPathOf(newFile), readable::regularFiles);
+    const std::string readPath = outputs.readPathOf(newFile);
+    fileHandle file = openPathForReading(readPath, readable::regularFiles);
     const std::optional<fileIdentity> identity =
         file.isOpen() ? file.identity() : std::optional<fileIdentity>();
     if (const auto verdict = guard.beforeReading(newFile, identity);
@@ -217,6 +233,8 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
                     "\n end = " + std::to_string(shownPosition(end)));
         return true;
     }
+    // Asked through the handle opened: the name may lead elsewhere by now.
+    const std::optional<fileAccess> access = outputs.accessOf(readPath, file.access());
     const std::size_t depth = filenames.size();
     if (includeBuffers.size() < depth) {
         includeBuffers.resize(depth);
@@ -230,13 +248,18 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
         reportRefusedInclude(newFile, verdict);
         return true;
     }
+    if (!written->admitSource(newFile, access)) {
+        return false;
+    }
     bool expanded = expandFile(newFile, input.text(), out);
     if (input.fault() != utf16Fault::none) {
         reportUndecodable(log, newFile, input.fault(), input.faultLine());
         expanded = false;
     }
     if (!expanded) {
-        lineMessage("Failed to process include file " + quoted(newFile) + " correctly");
+        if (!written->refused()) {
+            lineMessage("Failed to process include file " + quoted(newFile) + " correctly");
+        }
         return false;
     }
     return true;

@@ -87,6 +87,12 @@ private:
     runLog& log;
     const outputMode& outputs;
     expandSettings settings;
+    // The output being written, told of each include before its text goes in.
+    pendingOutput* written = nullptr;
+    // Once the table holds a secret keyword, those whose values each
+    // template's text takes are collected for its output.
+    bool watchSecrets = false;
+    std::vector<std::string> secretsSeen;
     // Lines read whole, at every include depth: a line is done with before
     // an include it holds is expanded.
     std::vector<char> lineBuffer;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/text_file.h"
 #include "table/subs_table.h"
@@ -34,6 +35,8 @@ public:
     // expandLine and the values given to expandValue.
     void observeMisses(missObserver* observer) { misses = observer; }
     bool observing() const { return misses != nullptr; }
+    // See tokenCache::collectSecrets.
+    void collectSecrets(std::vector<std::string>* seen) { lookups.collectSecrets(seen); }
 
     // Expands the text lines at the front of in into out, up to a directive
     // line (left unread) or the end of in, or until out has failed.

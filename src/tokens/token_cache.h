@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "io/text_file.h"
+#include "table/secret_keys.h"
 #include "table/subs_table.h"
 
 // A keyword's value as the cache hands it out: a short value also as a copy
@@ -88,7 +90,7 @@ public:
                 std::memcmp(candidate.longName.data(), name, length) == 0) {
                 return candidate.value.text != nullptr ? &candidate.value : nullptr;
             }
-            return remember(candidate, packed, name, generation, *table);
+            return remember(candidate, packed, name, generation, *table, secrets);
         }
         // The value of a name packed whole (no longer than packedName::capacity);
         // its text is null and its size 0 when no keyword has the name. One
@@ -100,7 +102,8 @@ public:
                 0) {
                 // Packed again from the name, so that the packed name need
                 // not be kept in memory on the path of every token.
-                remember(candidate, packedName::of(name, packed.length), name, generation, *table);
+                remember(candidate, packedName::of(name, packed.length), name, generation, *table,
+                         secrets);
             }
             return candidate.value;
         }
@@ -112,12 +115,14 @@ public:
 
     private:
         friend class tokenCache;
-        reader(slot* slots, std::uint64_t generation, const subsTable& table)
-            : slots(slots), generation(generation), table(&table) {}
+        reader(slot* slots, std::uint64_t generation, const subsTable& table,
+               std::vector<std::string>* secrets)
+            : slots(slots), generation(generation), table(&table), secrets(secrets) {}
 
         slot* slots;
         std::uint64_t generation;
         const subsTable* table;
+        std::vector<std::string>* secrets;
     };
 
     // Valid until the next forget(). The slots are made on the first use, so
@@ -126,10 +131,17 @@ public:
         if (slots.empty()) {
             slots.resize(slotCount);
         }
-        return {slots.data(), generation, table};
+        return {slots.data(), generation, table, secretsSeen};
     }
 
     void forget() { ++generation; }
+    // From now on each secret keyword (isSecretKey) with a value that a name
+    // resolves to is added to seen, once; null for none. Everything is
+    // forgotten, so that the names already cached are looked up again.
+    void collectSecrets(std::vector<std::string>* seen) {
+        secretsSeen = seen;
+        forget();
+    }
 
 private:
     static constexpr unsigned slotBits = 10;
@@ -146,7 +158,8 @@ private:
     // Kept out of the lookup that every token makes: a miss is rare.
     [[gnu::noinline]] static const cachedValue* remember(slot& candidate, const packedName& packed,
                                                          const char* name, std::uint64_t generation,
-                                                         const subsTable& table) {
+                                                         const subsTable& table,
+                                                         std::vector<std::string>* secrets) {
         candidate.name = packed;
         candidate.longName.assign(name, packed.length);
         candidate.generation = generation;
@@ -157,6 +170,14 @@ private:
             return nullptr;
         }
         candidate.value.size = text->size();
+        // A miss is where a name first meets the table: the secrets are
+        // noted there, off the path of every token.
+        if (secrets != nullptr && !text->empty() && isSecretKey(candidate.longName)) {
+            const std::string& keyword = table.all().find(candidate.longName)->first;
+            if (std::find(secrets->begin(), secrets->end(), keyword) == secrets->end()) {
+                secrets->push_back(keyword);
+            }
+        }
         if (text->size() <= shortPiece) {
             std::memcpy(candidate.value.shortCopy, text->data(), text->size());
         }
@@ -165,4 +186,5 @@ private:
 
     std::vector<slot> slots;
     std::uint64_t generation = 1;
+    std::vector<std::string>* secretsSeen = nullptr;
 };

@@ -49,7 +49,38 @@ memoryFileSystem::nodePointer memoryFileSystem::make(node::kind type, unsigned m
     return made;
 }
 
+memoryFileSystem::nodePointer memoryFileSystem::makeIn(const nodePointer& in, unsigned mode) {
+    nodePointer file = make(node::kind::regularFile, mode & ~umask & 07777);
+    if ((in->mode & 02000) != 0) {
+        file->group = in->group;
+    }
+    return file;
+}
+
 // --- setting up and looking
+
+void memoryFileSystem::setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) {
+    const nodePointer found = resolve(path, true);
+    found->owner = owner;
+    found->group = group;
+}
+
+void memoryFileSystem::setMode(const std::string& path, unsigned mode) {
+    resolve(path, true)->mode = mode;
+}
+
+std::optional<fileAccess> memoryFileSystem::accessOf(const std::string& path) const {
+    const nodePointer found = resolve(path, true);
+    if (!found) {
+        return std::nullopt;
+    }
+    return fileAccess{found->owner, found->group, found->mode & 0777};
+}
+
+std::vector<std::uint32_t> memoryFileSystem::groupsOf(std::uint32_t account) {
+    const auto found = accountGroups.find(account);
+    return found != accountGroups.end() ? found->second : std::vector<std::uint32_t>{0};
+}
 
 void memoryFileSystem::place(const nodePointer& in, const std::string& name,
                              const nodePointer& made) {
@@ -339,6 +370,23 @@ unsigned memoryFileSystem::permissionBits(int file) {
     return asked != nullptr ? asked->file->mode & 0777 : 0600;
 }
 
+std::optional<fileAccess> memoryFileSystem::access(int file) {
+    const openFile* asked = opened(file);
+    if (asked == nullptr) {
+        return std::nullopt;
+    }
+    return fileAccess{asked->file->owner, asked->file->group, asked->file->mode & 0777};
+}
+
+bool memoryFileSystem::setPermissionBits(int file, unsigned mode) {
+    openFile* asked = opened(file);
+    if (asked == nullptr || modeChangesFail) {
+        return false;
+    }
+    asked->file->mode = mode & 07777;
+    return true;
+}
+
 std::int64_t memoryFileSystem::size(int file) {
     const openFile* asked = opened(file);
     return asked != nullptr ? static_cast<std::int64_t>(asked->file->bytes.size()) : -1;
@@ -493,7 +541,7 @@ writeOpening memoryFileSystem::openForWriting(std::intptr_t at, const std::strin
         return opening;
     }
     if (!found) {
-        found = make(node::kind::regularFile, newFileMode & ~umask & 07777);
+        found = makeIn(in, newFileMode);
         place(in, name, found);
         opening.created = true;
     } else {
@@ -515,7 +563,7 @@ fileHandle memoryFileSystem::createExclusive(std::intptr_t at, const std::string
     if (!in || !isPlainName(name) || nameTaken) {
         return fileHandle();
     }
-    const nodePointer made = make(node::kind::regularFile, mode & ~umask & 07777);
+    const nodePointer made = makeIn(in, mode);
     place(in, name, made);
     fileHandle file = handleOf(made);
     made->lockedBy = file.get();
@@ -528,6 +576,8 @@ void memoryFileSystem::copyModeAndOwner(std::intptr_t at, const fileHandle& file
     openFile* given = opened(file.get());
     if (old && given != nullptr) {
         given->file->mode = old->mode & 07777;
+        given->file->owner = old->owner;
+        given->file->group = old->group;
     }
 }
 

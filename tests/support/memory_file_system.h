@@ -35,6 +35,16 @@ public:
     void makeLink(const std::string& path, const std::string& target);
     void makeFifo(const std::string& path);
     void setStandardInput(std::string_view bytes);
+    // Owners and modes, as root would set them; a new file is root's, and
+    // takes its directory's group where the directory's set-group-ID bit
+    // (02000) is set.
+    void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group);
+    void setMode(const std::string& path, unsigned mode);
+    void setGroupsOf(std::uint32_t account, std::vector<std::uint32_t> groups) {
+        accountGroups[account] = std::move(groups);
+    }
+    // Where path leads to a file, links followed.
+    std::optional<fileAccess> accessOf(const std::string& path) const;
 
     // Looking, links followed; none when path leads to no regular file.
     std::optional<std::string> contents(const std::string& path) const;
@@ -57,6 +67,8 @@ public:
     void limitSpace(std::uint64_t bytes) { space = bytes; }
     void failRenames() { renamesFail = true; }
     void failFlushes() { flushesFail = true; }
+    // Permission bits cannot be changed, as for a file of another owner.
+    void failModeChanges() { modeChangesFail = true; }
 
     long long readSome(int file, char* buffer, std::size_t size) override;
     long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override;
@@ -71,6 +83,10 @@ public:
     bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) override;
     bool readAsStoredFrom(int file, std::uint64_t offset) override;
     bool close(int file) override;
+    std::optional<fileAccess> access(int file) override;
+    bool setPermissionBits(int file, unsigned mode) override;
+    std::string protectedAccessList(int /*file*/) override { return std::string(); }
+    bool takeAccessList(int /*file*/, const std::string& /*list*/) override { return true; }
 
     std::intptr_t openDirectory(const std::string& path) override;
     std::optional<fileIdentity> directoryIdentity(std::intptr_t at) override;
@@ -103,6 +119,10 @@ public:
     fileHandle openStandardInput() override;
     std::string makePrivateDirectory() override;
 
+    std::vector<std::uint32_t> groupsOf(std::uint32_t account) override;
+    std::uint32_t runningAccount() override { return 0; }
+    unsigned creationMask() override { return umask; }
+
 private:
     struct node;
     using nodePointer = std::shared_ptr<node>;
@@ -115,6 +135,8 @@ private:
         kind type;
         std::uint64_t number;
         unsigned mode;
+        std::uint32_t owner = 0;
+        std::uint32_t group = 0;
         std::string bytes;  // a regular file's content, a link's text
         std::map<std::string, nodePointer, listingOrder> entries;
         node* parent = nullptr;  // a directory's; the root's is itself
@@ -129,6 +151,8 @@ private:
     };
 
     nodePointer make(node::kind type, unsigned mode);
+    // A new file made in a directory, owned as the system would own it.
+    nodePointer makeIn(const nodePointer& in, unsigned mode);
     // The directory that holds the last name of path, its missing
     // directories made; that name goes to last.
     nodePointer parentOf(const std::string& path, std::string& last);
@@ -161,4 +185,6 @@ private:
     std::uint64_t space = static_cast<std::uint64_t>(-1);
     bool renamesFail = false;
     bool flushesFail = false;
+    bool modeChangesFail = false;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> accountGroups;
 };
