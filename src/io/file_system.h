@@ -32,6 +32,9 @@ public:
     virtual bool flushToDisk(int file) = 0;
     virtual bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) = 0;
     virtual bool close(int file) = 0;
+    // The system's reason why the last read or listing that failed did fail,
+    // as its own text ("Input/output error").
+    virtual std::string lastFailure() = 0;
 
     // A directory held: see directory for each. A handle given out is
     // checked by directoryIdentity, and closed when that finds no directory.
@@ -67,6 +70,8 @@ public:
     virtual std::optional<std::string> linkText(const std::string& path) = 0;
     virtual fileHandle openStandardInput() = 0;
     virtual std::string makePrivateDirectory() = 0;
+    // Removes what makePrivateDirectory made, once the files in it are gone.
+    virtual void removePrivateDirectory(const std::string& path) = 0;
 };
 
 // The system files are reached through: the platform's own unless a test has
@@ -77,6 +82,9 @@ fileSystem& activeFileSystem();
 fileSystem* selectFileSystem(fileSystem* replacement);
 // The platform's own system, defined beside each platform's calls.
 fileSystem& platformFileSystem();
+
+// The active system's lastFailure.
+std::string lastFailureText();
 
 // The order in which a directory's names are handed out where the system
 // keeps them in no order of its own, the same on every platform.

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "io/file_system.h"
@@ -106,7 +107,7 @@ public:
         for (;;) {
             const ssize_t count = ::read(file, buffer, size);
             if (count >= 0 || errno != EINTR) {
-                return count;
+                return noted(count);
             }
         }
     }
@@ -115,7 +116,7 @@ public:
         for (;;) {
             const ssize_t count = ::pread(file, buffer, size, static_cast<off_t>(offset));
             if (count >= 0 || errno != EINTR) {
-                return count;
+                return noted(count);
             }
         }
     }
@@ -176,6 +177,8 @@ public:
 
     bool close(int file) override { return ::close(file) == 0; }
 
+    std::string lastFailure() override { return std::system_category().message(failure); }
+
     // --- directories
 
     std::intptr_t openDirectory(const std::string& path) override {
@@ -197,6 +200,7 @@ public:
         const int own = ::openat(fd(at), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* stream = own >= 0 ? ::fdopendir(own) : nullptr;
         if (stream == nullptr) {
+            failure = errno;
             if (own >= 0) {
                 ::close(own);
             }
@@ -227,6 +231,9 @@ public:
             errno = 0;
         }
         const bool complete = errno == 0;
+        if (!complete) {
+            failure = errno;
+        }
         ::closedir(stream);
         std::sort(entries.begin(), entries.end(), listedBefore);
         return complete;
@@ -475,6 +482,19 @@ public:
         // Made with mode 0700 under a name no one could foresee.
         return ::mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
     }
+
+    void removePrivateDirectory(const std::string& path) override { ::rmdir(path.c_str()); }
+
+private:
+    // A read's count, its error kept for lastFailure.
+    long long noted(ssize_t count) {
+        if (count < 0) {
+            failure = errno;
+        }
+        return count;
+    }
+
+    int failure = 0;
 };
 
 }  // namespace

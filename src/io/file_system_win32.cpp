@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "io/file_system.h"
@@ -186,7 +187,12 @@ public:
     // --- open files
 
     long long readSome(int file, char* buffer, std::size_t size) override {
-        return _read(file, buffer, static_cast<unsigned>(std::min(size, largestTransfer)));
+        const int count =
+            _read(file, buffer, static_cast<unsigned>(std::min(size, largestTransfer)));
+        if (count < 0) {
+            failure = GetLastError();
+        }
+        return count;
     }
 
     long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override {
@@ -272,6 +278,15 @@ public:
 
     bool close(int file) override { return _close(file) == 0; }
 
+    std::string lastFailure() override {
+        std::string text = std::system_category().message(static_cast<int>(failure));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                                 text.back() == '.')) {
+            text.pop_back();
+        }
+        return text;
+    }
+
     // --- directories
 
     std::intptr_t openDirectory(const std::string& path) override {
@@ -298,7 +313,8 @@ public:
             if (!GetFileInformationByHandleEx(
                     asHandle(at), request, buffer.data(),
                     static_cast<DWORD>(buffer.size() * sizeof(LONGLONG)))) {
-                return GetLastError() == ERROR_NO_MORE_FILES;
+                failure = GetLastError();
+                return failure == ERROR_NO_MORE_FILES;
             }
             request = FileIdBothDirectoryInfo;
             const char* record = reinterpret_cast<const char*>(buffer.data());
@@ -657,6 +673,13 @@ public:
         }
         return {};
     }
+
+    void removePrivateDirectory(const std::string& path) override {
+        RemoveDirectoryA(path.c_str());
+    }
+
+private:
+    DWORD failure = 0;
 };
 
 }  // namespace

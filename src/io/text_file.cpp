@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/file_system.h"
+
 namespace {
 
 // The byte after the data (room for a NUL after a last line without a line
@@ -92,6 +94,7 @@ bool textInput::fill() {
     const long long count = source.read(buffer.data() + end, room);
     if (count < 0) {
         readError = true;
+        failureText = lastFailureText();
     } else if (count == 0) {
         atEnd = true;
         stoppedAtMark = source.stoppedAtEndOfFileMark(bytesRead);

@@ -122,6 +122,8 @@ public:
     std::uint64_t lineNumber() const { return lineFeeds + 1; }
     // A read error, as opposed to the end of the input.
     bool failed() const { return readError; }
+    // The system's reason for the read error.
+    const std::string& failure() const { return failureText; }
     // The input ended at a Ctrl-Z before the end of the file (see
     // fileHandle::stoppedAtEndOfFileMark); the rest was never read.
     bool stoppedAtEndOfFileMark() const { return stoppedAtMark; }
@@ -143,6 +145,7 @@ private:
     std::uint64_t lineFeeds = 0;  // in the bytes handed out
     bool atEnd = false;
     bool readError = false;
+    std::string failureText;
     std::uint64_t bytesRead = 0;
     bool stoppedAtMark = false;
 };

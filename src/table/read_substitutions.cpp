@@ -62,8 +62,8 @@ std::string_view applyLine(messageLog& log, subsTable& table, std::string_view l
 
 }  // namespace
 
-bool readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
-                       const appliedLine& applied, bool namePlaces) {
+substitutionsReading readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
+                                       const appliedLine& applied, bool namePlaces) {
     std::vector<char> buffer;
     // The administrator names this file, and may name a pipe such as /dev/stdin.
     textInput input(path == standardInputName
@@ -71,11 +71,11 @@ bool readSubstitutions(subsTable& table, const std::string& path, messageLog& lo
                         : openPathForReading(path, readable::anyButDirectories),
                     buffer);
     if (!input.isOpen()) {
-        return false;
+        return {};
     }
     if (isUtf16(takeByteOrderMark(input))) {
         reportUtf16(log, "Substitutions file", path);
-        return true;
+        return {true, {}};
     }
     std::vector<char> lines;
     textLine line;
@@ -97,5 +97,5 @@ bool readSubstitutions(subsTable& table, const std::string& path, messageLog& lo
     if (input.stoppedAtEndOfFileMark()) {
         reportEndOfFileMark(log, path);
     }
-    return true;
+    return {true, input.failure()};
 }

@@ -37,6 +37,7 @@ subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
       runRecord(log),
       outputs(outputs),
       keepOldOutputOnMessages(settings.keepOldOutputOnMessages),
+      tableIncomplete(settings.tableIncomplete),
       expansion(table, log, outputs, settings) {
     startFailuresReported = settings.strict;
 }
@@ -90,9 +91,13 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         output->text().write(utf8ByteOrderMark);
     }
     const bool expanded = expansion.expand(path, input, *output);
-    if (expanded && keepOldOutputOnMessages && runRecord.templateMessageCount() > 0) {
-        runRecord.message("Not writing " + quoted(outputPath) + ": " + quoted(path) +
-                          " drew messages, so the old output stays as it was");
+    if (expanded && keepOldOutputOnMessages &&
+        (tableIncomplete || runRecord.templateMessageCount() > 0)) {
+        runRecord.message("Not writing " + quoted(outputPath) + ": " +
+                          (runRecord.templateMessageCount() > 0
+                               ? quoted(path) + " drew messages"
+                               : std::string("the substitutions file was not read whole")) +
+                          ", so the old output stays as it was");
         runRecord.templateFailed();
         output->discard();
         return;

@@ -31,6 +31,7 @@ private:
     runLog& runRecord;
     outputMode& outputs;
     bool keepOldOutputOnMessages;
+    bool tableIncomplete;
     // The read buffer of every template of the walk.
     std::vector<char> inBuffer;
     templateExpansion expansion;

@@ -265,6 +265,7 @@ long long memoryFileSystem::readAt(int file, std::uint64_t offset, char* buffer,
     }
     node& read = *reading->file;
     if (read.readsToFault > 0 && --read.readsToFault == 0) {
+        failure = faultText;
         return -1;
     }
     if (read.type == node::kind::directory) {
@@ -393,6 +394,7 @@ bool memoryFileSystem::list(std::intptr_t at, std::vector<directoryEntry>& entri
     std::size_t count = 0;
     for (const auto& [name, found] : listed->entries) {
         if (count == listed->listingFault) {
+            failure = faultText;
             return false;
         }
         ++count;
@@ -407,7 +409,11 @@ bool memoryFileSystem::list(std::intptr_t at, std::vector<directoryEntry>& entri
         }
         entries.push_back(std::move(entry));
     }
-    return listed->listingFault > count;
+    if (listed->listingFault <= count) {
+        failure = faultText;
+        return false;
+    }
+    return true;
 }
 
 std::intptr_t memoryFileSystem::subdirectory(std::intptr_t at, const std::string& name) {
@@ -604,11 +610,21 @@ fileHandle memoryFileSystem::openStandardInput() {
 }
 
 std::string memoryFileSystem::makePrivateDirectory() {
-    // A preview removes its directory by path, outside the seam: the name
-    // must be one that no real directory has.
+    // A name that no real directory has, should one be reached outside the
+    // seam.
     const std::string path =
         "/no-such-directory-of-memory-file-system/private-" + std::to_string(++privateDirectories);
     makeDirectory(path);
     resolve(path, false)->mode = 0700;
     return path;
+}
+
+void memoryFileSystem::removePrivateDirectory(const std::string& path) {
+    std::string last;
+    const nodePointer parent = parentOf(path, last);
+    const auto found = parent->entries.find(last);
+    if (found != parent->entries.end() && found->second->type == node::kind::directory &&
+        found->second->entries.empty()) {
+        parent->entries.erase(found);
+    }
 }

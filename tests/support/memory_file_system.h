@@ -101,6 +101,11 @@ public:
     std::optional<std::string> linkText(const std::string& path) override;
     fileHandle openStandardInput() override;
     std::string makePrivateDirectory() override;
+    void removePrivateDirectory(const std::string& path) override;
+    std::string lastFailure() override { return failure; }
+
+    // The text the faults above give as their reason.
+    static constexpr const char* faultText = "Input/output error";
 
 private:
     struct node;
@@ -160,4 +165,5 @@ private:
     std::uint64_t space = static_cast<std::uint64_t>(-1);
     bool renamesFail = false;
     bool flushesFail = false;
+    std::string failure;
 };
