@@ -1,6 +1,4 @@
-#include <filesystem>
 #include <map>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -28,17 +26,17 @@ class previewOutput : public pendingOutput {
 public:
     previewOutput(previewMode& mode, const outputRequest& request, fileHandle newText,
                   std::string newName, std::string previousName, outputPlace place);
-    bool commit() override {
-        settle();
-        return true;
-    }
+    // False when the new text could not be written whole to its copy.
+    bool commit() override { return settle(); }
     // A real run would leave what it wrote: that is what is compared.
     void abandon() override { settle(); }
     // A real run would leave the output as it was, and so does the preview.
     void discard() override;
 
 private:
-    void settle();
+    // False, with no verdict, when the copy of the new text is incomplete:
+    // a verdict drawn from it would be a guess.
+    bool settle();
 
     previewMode& mode;
     const directory& in;
@@ -66,8 +64,7 @@ public:
         }
         // Held, the directory could not be removed on Windows.
         texts = directory();
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        removePrivateDirectory(path);
     }
 
     bool isReady() const { return texts.isOpen(); }
@@ -184,12 +181,16 @@ void previewOutput::discard() {
     mode.restore(newName, previousName);
 }
 
-void previewOutput::settle() {
+bool previewOutput::settle() {
     if (settled) {
-        return;
+        return true;
     }
     settled = true;
-    out->flush();
+    if (!out->flush()) {
+        file.close();
+        mode.restore(newName, previousName);
+        return false;
+    }
     // The current text is an earlier template's new text, or the output
     // itself, read through its directory without following a link: one
     // swapped in during the run may lead to any file of the machine.
@@ -213,6 +214,7 @@ void previewOutput::settle() {
     }
     file.close();
     mode.forget(previousName);
+    return true;
 }
 
 }  // namespace

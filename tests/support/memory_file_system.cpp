@@ -363,7 +363,7 @@ bool memoryFileSystem::close(int file) {
     if (closed.lockedBy == file) {
         closed.lockedBy = -1;
     }
-    const bool failed = closed.closeFails;
+    const bool failed = closed.closeFails || closesFail;
     closed.closeFails = false;
     return !failed;
 }
@@ -613,7 +613,7 @@ std::string memoryFileSystem::makePrivateDirectory() {
     // A name that no real directory has, should one be reached outside the
     // seam.
     const std::string path =
-        "/no-such-directory-of-memory-file-system/private-" + std::to_string(++privateDirectories);
+        std::string(privateParent) + "/private-" + std::to_string(++privateDirectories);
     makeDirectory(path);
     resolve(path, false)->mode = 0700;
     return path;

@@ -57,6 +57,10 @@ public:
     void limitSpace(std::uint64_t bytes) { space = bytes; }
     void failRenames() { renamesFail = true; }
     void failFlushes() { flushesFail = true; }
+    // Every close from now on reports a failure, as failClose does.
+    void failCloses() { closesFail = true; }
+    // Where makePrivateDirectory makes its directories.
+    static constexpr const char* privateParent = "/no-such-directory-of-memory-file-system";
 
     long long readSome(int file, char* buffer, std::size_t size) override;
     long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override;
@@ -165,5 +169,6 @@ private:
     std::uint64_t space = static_cast<std::uint64_t>(-1);
     bool renamesFail = false;
     bool flushesFail = false;
+    bool closesFail = false;
     std::string failure;
 };
