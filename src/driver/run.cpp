@@ -10,6 +10,7 @@
 #include "events/shown_text.h"
 #include "events/text.h"
 #include "io/directory.h"
+#include "io/interruption.h"
 #include "io/tree_lock.h"
 #include "net/host_name.h"
 #include "outputs/output_mode.h"
@@ -150,10 +151,6 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
         sources.noteNew(table, "built-in");
         sources.list(log, table);
     }
-    const std::unique_ptr<outputMode> outputs = outputModeFor(tools, log);
-    if (!outputs) {
-        return valuesTaken;
-    }
     const std::string& tree = positional[0];
     const directory start = directory::open(tree);
     // Two runs at once would mix their texts in an output; a run that only
@@ -168,6 +165,14 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
             return valuesTaken;
         }
     }
+    // From here the run makes files of its own (temporary files, a private
+    // directory), which a request to end it must not leave behind; the
+    // wait for the lock above still ends at once.
+    const interruptionWatch watch;
+    const std::unique_ptr<outputMode> outputs = outputModeFor(tools, log);
+    if (!outputs) {
+        return valuesTaken;
+    }
     expandSettings settings;
     settings.strict = tools.strict;
     settings.explain = tools.explain;
@@ -175,5 +180,6 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     settings.tableIncomplete = !tableWhole;
     subsIter iterator(table, log, *outputs, settings);
     iterator.walk(tree, start, 0);
+    throwIfInterrupted();
     return valuesTaken;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/file_system.h"
+#include "io/interruption.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ std::string_view textInput::peek(std::size_t count) {
 // front; the buffer grows when they take more than a chunk, so that each read
 // takes at least as much as they hold.
 bool textInput::fill() {
+    // Each read is a safe point: a long template ends on request.
+    throwIfInterrupted();
     if (begin > 0) {
         std::memmove(buffer.data(), buffer.data() + begin, end - begin);
         end -= begin;

@@ -6,6 +6,7 @@
 #include "events/text.h"
 #include "io/byte_order_mark.h"
 #include "io/encoding_messages.h"
+#include "io/interruption.h"
 #include "io/paths.h"
 #include "io/text_file.h"
 
@@ -50,6 +51,8 @@ bool subsIter::processFile(const std::string& path, int /*depth*/) {
         outputs.passOver(in, name);
         return true;
     }
+    // Between templates, a request to end the run is taken.
+    throwIfInterrupted();
     const std::string outputPath = path.substr(0, path.size() - templateEnding.size());
     runRecord.beginTemplate(path, outputPath);
     expandTemplate(path, outputPath, in, name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "io/interruption.h"
 #include "io/tree_lock_system.h"
 #include "net/fake_net_system.h"
 #include "support/memory_file_system.h"
@@ -167,6 +169,38 @@ TEST(LoudFailures, AFailedWriteToStandardOutputEndsWithStatus2) {
         const bool writes = options.front() == "--verbose" || options.front() == "--json" ||
                             options.front() == "--explain";
         EXPECT_EQ(memory.contents("/t/page").has_value(), writes);
+    }
+}
+
+// A request to end the run (SIGTERM) in the middle of a template: what the
+// run made is removed, the rest of the tree is not walked, and the request
+// is kept for the program to end by.
+TEST(LoudFailures, ARequestToEndTheRunRemovesWhatItMade) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--atomic"}, {"--check"}, {"--diff", "--json"}}) {
+        SCOPED_TRACE(options.front());
+        memoryFileSystem memory;
+        grantedLocks locks;
+        fakeNetSystem net;
+        memory.writeFile("/subs", "A=1\n");
+        // Larger than a few reads.
+        memory.writeFile("/t/a.pre", repeated("$A line\n", 2000));
+        memory.writeFile("/t/a", "old\n");
+        memory.writeFile("/t/b.pre", "$A\n");
+        memory.onRead("/t/a.pre", 2, [] {
+#ifdef _WIN32
+            // What the console control handler does.
+            noteInterruption(SIGTERM);
+#else
+            std::raise(SIGTERM);
+#endif
+        });
+        EXPECT_THROW(runOver(options), runInterrupted);
+        EXPECT_EQ(takeInterruption(), SIGTERM);
+        EXPECT_EQ(memory.names("/t"), (std::vector<std::string>{"a", "a.pre", "b.pre"}));
+        EXPECT_EQ(memory.contents("/t/a").value_or("(none)"), "old\n");
+        EXPECT_EQ(memory.names(memoryFileSystem::privateParent), std::vector<std::string>{});
+        EXPECT_EQ(memory.openHandles(), 0u);
     }
 }
 

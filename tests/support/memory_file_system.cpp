@@ -144,6 +144,13 @@ void memoryFileSystem::failRead(const std::string& path, int nth) {
     }
 }
 
+void memoryFileSystem::onRead(const std::string& path, int nth, std::function<void()> action) {
+    if (const nodePointer found = resolve(path, true)) {
+        found->readsToAction = nth;
+        found->readAction = std::move(action);
+    }
+}
+
 void memoryFileSystem::failListing(const std::string& path, std::size_t afterEntries) {
     if (const nodePointer found = resolve(path, true)) {
         found->listingFault = afterEntries;
@@ -264,6 +271,9 @@ long long memoryFileSystem::readAt(int file, std::uint64_t offset, char* buffer,
         return -1;
     }
     node& read = *reading->file;
+    if (read.readsToAction > 0 && --read.readsToAction == 0) {
+        read.readAction();
+    }
     if (read.readsToFault > 0 && --read.readsToFault == 0) {
         failure = faultText;
         return -1;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,9 @@ public:
     // The nth read of the file from now on fails; those before and after
     // it do not.
     void failRead(const std::string& path, int nth);
+    // The nth read of the file from now on first calls action (which may
+    // raise a signal, as one may come at any time).
+    void onRead(const std::string& path, int nth, std::function<void()> action);
     // Each listing of the directory fails after that many entries.
     void failListing(const std::string& path, std::size_t afterEntries);
     // The next close of a handle of the file reports a failure (the handle
@@ -127,6 +131,8 @@ private:
         std::map<std::string, nodePointer, listingOrder> entries;
         node* parent = nullptr;  // a directory's; the root's is itself
         int readsToFault = 0;    // reads left up to and with the failing one
+        int readsToAction = 0;   // the same for readAction
+        std::function<void()> readAction;
         std::size_t listingFault = static_cast<std::size_t>(-1);
         bool closeFails = false;
         int lockedBy = -1;  // the descriptor of createExclusive that holds it
