@@ -24,6 +24,7 @@ public:
     virtual long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) = 0;
     virtual bool writeAll(int file, const char* data, std::size_t size) = 0;
     virtual bool seek(int file, std::uint64_t offset) = 0;
+    virtual std::uint64_t dataFrom(int file, std::uint64_t offset) = 0;
     virtual std::int64_t position(int file) = 0;
     virtual bool cutAt(int file, std::uint64_t length) = 0;
     virtual std::optional<fileIdentity> identity(int file) = 0;

@@ -140,6 +140,20 @@ public:
         return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
     }
 
+    std::uint64_t dataFrom(int file, std::uint64_t offset) override {
+        const off_t at = ::lseek(file, 0, SEEK_CUR);
+        off_t next = ::lseek(file, static_cast<off_t>(offset), SEEK_DATA);
+        if (next < 0 && errno == ENXIO) {
+            // Only a hole up to the end.
+            struct stat status {};
+            next = ::fstat(file, &status) == 0 ? status.st_size : -1;
+        }
+        if (at >= 0) {
+            ::lseek(file, at, SEEK_SET);
+        }
+        return next > static_cast<off_t>(offset) ? static_cast<std::uint64_t>(next) : offset;
+    }
+
     std::int64_t position(int file) override {
         return static_cast<std::int64_t>(::lseek(file, 0, SEEK_CUR));
     }

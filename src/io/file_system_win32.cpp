@@ -4,6 +4,7 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <winioctl.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -221,6 +222,29 @@ public:
     }
 
     std::int64_t position(int file) override { return _lseeki64(file, 0, SEEK_CUR); }
+
+    std::uint64_t dataFrom(int file, std::uint64_t offset) override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handleOf(file), &size) ||
+            offset >= static_cast<std::uint64_t>(size.QuadPart)) {
+            return offset;
+        }
+        FILE_ALLOCATED_RANGE_BUFFER asked{};
+        asked.FileOffset.QuadPart = static_cast<LONGLONG>(offset);
+        asked.Length.QuadPart = size.QuadPart - asked.FileOffset.QuadPart;
+        // The first range is enough: only where the data begins counts.
+        FILE_ALLOCATED_RANGE_BUFFER first{};
+        DWORD returned = 0;
+        if (!DeviceIoControl(handleOf(file), FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked,
+                             &first, sizeof first, &returned, nullptr) &&
+            GetLastError() != ERROR_MORE_DATA) {
+            return offset;
+        }
+        if (returned == 0) {
+            return static_cast<std::uint64_t>(size.QuadPart);
+        }
+        return std::max(offset, static_cast<std::uint64_t>(first.FileOffset.QuadPart));
+    }
 
     bool cutAt(int file, std::uint64_t length) override {
         return _chsize_s(file, static_cast<long long>(length)) == 0;

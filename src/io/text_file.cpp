@@ -68,6 +68,9 @@ textInput::lineRead textInput::readLine(std::vector<char>& lines, std::size_t lo
             line = {lines.data(), length, lineFeed != nullptr};
             return tooLong ? lineRead::tooLong : lineRead::whole;
         }
+        if (tooLong && begin == end) {
+            bytesRead += source.skipHole();
+        }
         fill();
     }
 }
@@ -107,6 +110,16 @@ bool textInput::fill() {
         readSize = std::min(2 * readSize, chunkSize);
     }
     return count > 0;
+}
+
+std::uint64_t fileSource::skipHole() {
+    const std::int64_t at = file.position();
+    if (at < 0) {
+        return 0;
+    }
+    const auto from = static_cast<std::uint64_t>(at);
+    const std::uint64_t next = file.dataFrom(from);
+    return next > from && file.seek(next) ? next - from : 0;
 }
 
 bool fileSink::write(const char* data, std::size_t size) {

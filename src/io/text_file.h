@@ -54,6 +54,9 @@ public:
     virtual bool stoppedAtEndOfFileMark(std::uint64_t /*bytesRead*/) const { return false; }
     // Whether the CR of a CR LF line end is still in the bytes read.
     virtual bool keepsLineEndCarriageReturns() const { return true; }
+    // Moves the reading past a hole that lies where reading stands (see
+    // fileHandle::dataFrom); the bytes passed over, 0 where there is none.
+    virtual std::uint64_t skipHole() { return 0; }
 };
 
 // The bytes of an open file, as the platform reads it.
@@ -66,6 +69,7 @@ public:
         return file.stoppedAtEndOfFileMark(bytesRead);
     }
     bool keepsLineEndCarriageReturns() const override { return lineEndCarriageReturnsKept; }
+    std::uint64_t skipHole() override;
     bool isOpen() const { return file.isOpen(); }
 
 private:
@@ -99,7 +103,9 @@ public:
     // Copies the next line into lines, which then holds shortPiece readable
     // bytes after it, and a terminator can be put at line.text[line.length].
     // A line longer than longest is read on in pieces and passed over whole:
-    // line then holds its first longest bytes. None at the end of the input
+    // line then holds its first longest bytes. The holes of a sparse file
+    // (zeros, which end no line) are passed over unread, so that passing
+    // over takes the time of the data the file really holds. None at the end of the input
     // or after a read error. The input's own buffer never grows for a line,
     // so inputs open at once (includes) hold no more than a read each.
     lineRead readLine(std::vector<char>& lines, std::size_t longest, textLine& line);

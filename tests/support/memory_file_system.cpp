@@ -151,6 +151,13 @@ void memoryFileSystem::onRead(const std::string& path, int nth, std::function<vo
     }
 }
 
+void memoryFileSystem::markHole(const std::string& path, std::uint64_t from, std::uint64_t to) {
+    if (const nodePointer found = resolve(path, true)) {
+        found->holeFrom = from;
+        found->holeTo = to;
+    }
+}
+
 void memoryFileSystem::failListing(const std::string& path, std::size_t afterEntries) {
     if (const nodePointer found = resolve(path, true)) {
         found->listingFault = afterEntries;
@@ -287,6 +294,7 @@ long long memoryFileSystem::readAt(int file, std::uint64_t offset, char* buffer,
     }
     const std::size_t count = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
     std::memcpy(buffer, bytes.data() + offset, count);
+    readBytes += count;
     return static_cast<long long>(count);
 }
 
@@ -321,6 +329,15 @@ bool memoryFileSystem::seek(int file, std::uint64_t offset) {
     }
     moved->position = offset;
     return true;
+}
+
+std::uint64_t memoryFileSystem::dataFrom(int file, std::uint64_t offset) {
+    const openFile* asked = opened(file);
+    if (asked == nullptr) {
+        return offset;
+    }
+    const node& held = *asked->file;
+    return offset >= held.holeFrom && offset < held.holeTo ? held.holeTo : offset;
 }
 
 std::int64_t memoryFileSystem::position(int file) {

@@ -51,6 +51,11 @@ public:
     // The nth read of the file from now on first calls action (which may
     // raise a signal, as one may come at any time).
     void onRead(const std::string& path, int nth, std::function<void()> action);
+    // The bytes from..to of the file are a hole, as in a sparse file: they
+    // read as the zeros they hold, and dataFrom passes over them.
+    void markHole(const std::string& path, std::uint64_t from, std::uint64_t to);
+    // The bytes every read so far has handed out.
+    std::uint64_t bytesRead() const { return readBytes; }
     // Each listing of the directory fails after that many entries.
     void failListing(const std::string& path, std::size_t afterEntries);
     // The next close of a handle of the file reports a failure (the handle
@@ -70,6 +75,7 @@ public:
     long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override;
     bool writeAll(int file, const char* data, std::size_t size) override;
     bool seek(int file, std::uint64_t offset) override;
+    std::uint64_t dataFrom(int file, std::uint64_t offset) override;
     std::int64_t position(int file) override;
     bool cutAt(int file, std::uint64_t length) override;
     std::optional<fileIdentity> identity(int file) override;
@@ -133,6 +139,8 @@ private:
         int readsToFault = 0;    // reads left up to and with the failing one
         int readsToAction = 0;   // the same for readAction
         std::function<void()> readAction;
+        std::uint64_t holeFrom = 0;
+        std::uint64_t holeTo = 0;
         std::size_t listingFault = static_cast<std::size_t>(-1);
         bool closeFails = false;
         int lockedBy = -1;  // the descriptor of createExclusive that holds it
@@ -176,5 +184,6 @@ private:
     bool renamesFail = false;
     bool flushesFail = false;
     bool closesFail = false;
+    std::uint64_t readBytes = 0;
     std::string failure;
 };
