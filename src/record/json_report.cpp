@@ -204,6 +204,9 @@ std::string closing(const runRecords& records, int exitStatus) {
     if (!records.notes.kept.empty()) {
         text += ",\n  \"notes\": " + listOf(records.notes, 1);
     }
+    if (records.notes.leftOut > 0) {
+        text += ",\n  \"notesCut\": " + std::to_string(records.notes.leftOut);
+    }
     if (!records.table.empty()) {
         json table = json::array();
         for (const auto& row : records.table) {
