@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <new>
+#include <optional>
 
 #include "driver/exit_status.h"
 #include "driver/run.h"
@@ -78,12 +79,13 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& errors, std:
                 break;
         }
     }
-    if (parsed.tools.help) {
-        log.output(helpText(programName));
-        return exitStatus::succeeded;
-    }
-    if (parsed.tools.version) {
-        log.output("fillwright " FILLWRIGHT_VERSION "\n");
+    if (parsed.tools.help || parsed.tools.version) {
+        log.output(parsed.tools.help ? helpText(programName)
+                                     : std::string("fillwright " FILLWRIGHT_VERSION "\n"));
+        if (const std::optional<std::string>& failure = log.outputFailure()) {
+            log.message(outputFailureMessage(*failure));
+            return exitStatus::misused;
+        }
         return exitStatus::succeeded;
     }
     if (parsed.tools.any()) {

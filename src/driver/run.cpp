@@ -10,6 +10,7 @@
 #include "events/shown_text.h"
 #include "events/text.h"
 #include "io/directory.h"
+#include "io/interruption.h"
 #include "io/tree_lock.h"
 #include "net/host_name.h"
 #include "outputs/output_mode.h"
@@ -83,11 +84,12 @@ std::string givenName(const std::string& keyword, const std::string& source) {
     return "Environment variable " + quoted(variable);
 }
 
-void readSubstitutionsFile(const std::string& path, const toolOptions& tools, subsTable& table,
+// False when the file was opened but not read to its end.
+bool readSubstitutionsFile(const std::string& path, const toolOptions& tools, subsTable& table,
                            tableSources& sources, runLog& log) {
     // A keyword the command line gave that a line replaces, with what gave it.
     std::map<std::string, std::string, keywordLess> replaced;
-    const bool opened = readSubstitutions(
+    const substitutionsReading reading = readSubstitutions(
         table, path, log,
         [&](const std::string& keyword, std::size_t line) {
             const std::string where =
@@ -106,9 +108,16 @@ void readSubstitutionsFile(const std::string& path, const toolOptions& tools, su
                          found == replaced.end() ? where : where + ", replacing " + found->second);
         },
         tools.strict);
-    if (!opened && tools.strict) {
+    if (!reading.opened && tools.strict) {
         log.message("Cannot open substitutions file " + quoted(path));
     }
+    // The table may hold a keyword's value from an earlier line where a
+    // later one was never read.
+    if (!reading.failure.empty() && tools.strict) {
+        log.message("Cannot read all of substitutions file " + quoted(path) + ": " +
+                    reading.failure);
+    }
+    return reading.failure.empty();
 }
 
 // The run's way of writing outputs; null, after the message, when it cannot
@@ -136,15 +145,11 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
             log.message("Extra argument " + quoted(positional[extra]) + " ignored");
         }
     }
-    readSubstitutionsFile(positional[1], tools, table, sources, log);
+    const bool tableWhole = readSubstitutionsFile(positional[1], tools, table, sources, log);
     addBuiltIns(table, canonicalKeyword, log);
     if (tools.explain) {
         sources.noteNew(table, "built-in");
         sources.list(log, table);
-    }
-    const std::unique_ptr<outputMode> outputs = outputModeFor(tools, log);
-    if (!outputs) {
-        return valuesTaken;
     }
     const std::string& tree = positional[0];
     const directory start = directory::open(tree);
@@ -160,11 +165,21 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
             return valuesTaken;
         }
     }
+    // From here the run makes files of its own (temporary files, a private
+    // directory), which a request to end it must not leave behind; the
+    // wait for the lock above still ends at once.
+    const interruptionWatch watch;
+    const std::unique_ptr<outputMode> outputs = outputModeFor(tools, log);
+    if (!outputs) {
+        return valuesTaken;
+    }
     expandSettings settings;
     settings.strict = tools.strict;
     settings.explain = tools.explain;
     settings.keepOldOutputOnMessages = tools.strict && tools.atomic;
+    settings.tableIncomplete = !tableWhole;
     subsIter iterator(table, log, *outputs, settings);
     iterator.walk(tree, start, 0);
+    throwIfInterrupted();
     return valuesTaken;
 }

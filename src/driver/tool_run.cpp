@@ -1,6 +1,8 @@
 #include "driver/tool_run.h"
 
 #include <memory>
+#include <new>
+#include <optional>
 
 #include "driver/event_notes.h"
 #include "driver/exit_status.h"
@@ -52,7 +54,19 @@ int runWithToolOptions(const std::string& programName, const commandLine& parsed
                        std::ostream& errors, std::ostream& output) {
     const std::unique_ptr<runLog> log = chosenRecord(parsed.tools, errors, output);
     const eventNotes events(*log);
-    const int status = runAndJudge(programName, parsed, *log);
+    int status = exitStatus::misused;
+    try {
+        status = runAndJudge(programName, parsed, *log);
+    } catch (const std::bad_alloc&) {
+        // What the run held is released by now: the record still ends, so
+        // that a document begun is whole.
+        log->message("Not enough memory to finish the run");
+    }
     log->runEnded(status);
+    // As cat and sort do: what was printed is what scripts act on.
+    if (const std::optional<std::string>& failure = log->outputFailure()) {
+        log->message(outputFailureMessage(*failure));
+        return exitStatus::misused;
+    }
     return status;
 }

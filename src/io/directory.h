@@ -47,7 +47,8 @@ public:
     const fileIdentity& identity() const { return id; }
 
     // Every entry but "." and "..", in the system's order; false when the
-    // listing cannot be read (what was read is kept).
+    // listing cannot be read to its end (what was read is kept, and
+    // lastFailureText says why).
     bool list(std::vector<directoryEntry>& entries) const;
     // A subdirectory, never through a link as its name.
     directory subdirectory(const std::string& name) const;

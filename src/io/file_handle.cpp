@@ -53,6 +53,10 @@ bool fileHandle::seek(std::uint64_t offset) const {
     return activeFileSystem().seek(descriptor, offset);
 }
 
+std::uint64_t fileHandle::dataFrom(std::uint64_t offset) const {
+    return activeFileSystem().dataFrom(descriptor, offset);
+}
+
 std::int64_t fileHandle::position() const {
     return activeFileSystem().position(descriptor);
 }

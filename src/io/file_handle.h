@@ -47,6 +47,11 @@ public:
     // False when not every byte could be written.
     bool writeAll(const char* data, std::size_t size) const;
     bool seek(std::uint64_t offset) const;
+    // Where the first byte the file really holds at or after offset lies: a
+    // hole of a sparse file reads as zeros that take no room. The file's end
+    // when only a hole follows; offset itself where the system cannot tell.
+    // The position stays where it was.
+    std::uint64_t dataFrom(std::uint64_t offset) const;
     // Where the next write goes; -1 when it cannot be had.
     std::int64_t position() const;
     // Ends the file at length.

@@ -25,6 +25,7 @@ public:
     virtual long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) = 0;
     virtual bool writeAll(int file, const char* data, std::size_t size) = 0;
     virtual bool seek(int file, std::uint64_t offset) = 0;
+    virtual std::uint64_t dataFrom(int file, std::uint64_t offset) = 0;
     virtual std::int64_t position(int file) = 0;
     virtual bool cutAt(int file, std::uint64_t length) = 0;
     virtual std::optional<fileIdentity> identity(int file) = 0;
@@ -41,6 +42,9 @@ public:
     // (Windows), as bytes to give another file; empty otherwise.
     virtual std::string protectedAccessList(int file) = 0;
     virtual bool takeAccessList(int file, const std::string& list) = 0;
+    // The system's reason why the last read or listing that failed did fail,
+    // as its own text ("Input/output error").
+    virtual std::string lastFailure() = 0;
 
     // A directory held: see directory for each. A handle given out is
     // checked by directoryIdentity, and closed when that finds no directory.
@@ -81,6 +85,8 @@ public:
     virtual std::vector<std::uint32_t> groupsOf(std::uint32_t account) = 0;
     virtual std::uint32_t runningAccount() = 0;
     virtual unsigned creationMask() = 0;
+    // Removes what makePrivateDirectory made, once the files in it are gone.
+    virtual void removePrivateDirectory(const std::string& path) = 0;
 };
 
 // The system files are reached through: the platform's own unless a test has
@@ -91,6 +97,9 @@ fileSystem& activeFileSystem();
 fileSystem* selectFileSystem(fileSystem* replacement);
 // The platform's own system, defined beside each platform's calls.
 fileSystem& platformFileSystem();
+
+// The active system's lastFailure.
+std::string lastFailureText();
 
 // The order in which a directory's names are handed out where the system
 // keeps them in no order of its own, the same on every platform.

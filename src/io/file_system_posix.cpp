@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "io/file_system.h"
@@ -111,7 +112,7 @@ public:
         for (;;) {
             const ssize_t count = ::read(file, buffer, size);
             if (count >= 0 || errno != EINTR) {
-                return count;
+                return noted(count);
             }
         }
     }
@@ -120,7 +121,7 @@ public:
         for (;;) {
             const ssize_t count = ::pread(file, buffer, size, static_cast<off_t>(offset));
             if (count >= 0 || errno != EINTR) {
-                return count;
+                return noted(count);
             }
         }
     }
@@ -142,6 +143,20 @@ public:
 
     bool seek(int file, std::uint64_t offset) override {
         return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    }
+
+    std::uint64_t dataFrom(int file, std::uint64_t offset) override {
+        const off_t at = ::lseek(file, 0, SEEK_CUR);
+        off_t next = ::lseek(file, static_cast<off_t>(offset), SEEK_DATA);
+        if (next < 0 && errno == ENXIO) {
+            // Only a hole up to the end.
+            struct stat status {};
+            next = ::fstat(file, &status) == 0 ? status.st_size : -1;
+        }
+        if (at >= 0) {
+            ::lseek(file, at, SEEK_SET);
+        }
+        return next > static_cast<off_t>(offset) ? static_cast<std::uint64_t>(next) : offset;
     }
 
     std::int64_t position(int file) override {
@@ -200,6 +215,7 @@ public:
     std::string protectedAccessList(int /*file*/) override { return std::string(); }
 
     bool takeAccessList(int /*file*/, const std::string& /*list*/) override { return true; }
+    std::string lastFailure() override { return std::system_category().message(failure); }
 
     // --- directories
 
@@ -222,6 +238,7 @@ public:
         const int own = ::openat(fd(at), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* stream = own >= 0 ? ::fdopendir(own) : nullptr;
         if (stream == nullptr) {
+            failure = errno;
             if (own >= 0) {
                 ::close(own);
             }
@@ -252,6 +269,9 @@ public:
             errno = 0;
         }
         const bool complete = errno == 0;
+        if (!complete) {
+            failure = errno;
+        }
         ::closedir(stream);
         std::sort(entries.begin(), entries.end(), listedBefore);
         return complete;
@@ -533,6 +553,18 @@ public:
         ::umask(mask);
         return static_cast<unsigned>(mask);
     }
+    void removePrivateDirectory(const std::string& path) override { ::rmdir(path.c_str()); }
+
+private:
+    // A read's count, its error kept for lastFailure.
+    long long noted(ssize_t count) {
+        if (count < 0) {
+            failure = errno;
+        }
+        return count;
+    }
+
+    int failure = 0;
 };
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <winioctl.h>
 #include <winternl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "io/file_system.h"
@@ -186,7 +188,12 @@ public:
     // --- open files
 
     long long readSome(int file, char* buffer, std::size_t size) override {
-        return _read(file, buffer, static_cast<unsigned>(std::min(size, largestTransfer)));
+        const int count =
+            _read(file, buffer, static_cast<unsigned>(std::min(size, largestTransfer)));
+        if (count < 0) {
+            failure = GetLastError();
+        }
+        return count;
     }
 
     long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override {
@@ -215,6 +222,29 @@ public:
     }
 
     std::int64_t position(int file) override { return _lseeki64(file, 0, SEEK_CUR); }
+
+    std::uint64_t dataFrom(int file, std::uint64_t offset) override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handleOf(file), &size) ||
+            offset >= static_cast<std::uint64_t>(size.QuadPart)) {
+            return offset;
+        }
+        FILE_ALLOCATED_RANGE_BUFFER asked{};
+        asked.FileOffset.QuadPart = static_cast<LONGLONG>(offset);
+        asked.Length.QuadPart = size.QuadPart - asked.FileOffset.QuadPart;
+        // The first range is enough: only where the data begins counts.
+        FILE_ALLOCATED_RANGE_BUFFER first{};
+        DWORD returned = 0;
+        if (!DeviceIoControl(handleOf(file), FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked,
+                             &first, sizeof first, &returned, nullptr) &&
+            GetLastError() != ERROR_MORE_DATA) {
+            return offset;
+        }
+        if (returned == 0) {
+            return static_cast<std::uint64_t>(size.QuadPart);
+        }
+        return std::max(offset, static_cast<std::uint64_t>(first.FileOffset.QuadPart));
+    }
 
     bool cutAt(int file, std::uint64_t length) override {
         return _chsize_s(file, static_cast<long long>(length)) == 0;
@@ -316,6 +346,15 @@ public:
 
     bool close(int file) override { return _close(file) == 0; }
 
+    std::string lastFailure() override {
+        std::string text = std::system_category().message(static_cast<int>(failure));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                                 text.back() == '.')) {
+            text.pop_back();
+        }
+        return text;
+    }
+
     // --- directories
 
     std::intptr_t openDirectory(const std::string& path) override {
@@ -342,7 +381,8 @@ public:
             if (!GetFileInformationByHandleEx(
                     asHandle(at), request, buffer.data(),
                     static_cast<DWORD>(buffer.size() * sizeof(LONGLONG)))) {
-                return GetLastError() == ERROR_NO_MORE_FILES;
+                failure = GetLastError();
+                return failure == ERROR_NO_MORE_FILES;
             }
             request = FileIdBothDirectoryInfo;
             const char* record = reinterpret_cast<const char*>(buffer.data());
@@ -710,6 +750,12 @@ public:
     std::uint32_t runningAccount() override { return 0; }
 
     unsigned creationMask() override { return 0; }
+    void removePrivateDirectory(const std::string& path) override {
+        RemoveDirectoryA(path.c_str());
+    }
+
+private:
+    DWORD failure = 0;
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/file_system.h"
+#include "io/interruption.h"
+
 namespace {
 
 // The byte after the data (room for a NUL after a last line without a line
@@ -65,6 +68,9 @@ textInput::lineRead textInput::readLine(std::vector<char>& lines, std::size_t lo
             line = {lines.data(), length, lineFeed != nullptr};
             return tooLong ? lineRead::tooLong : lineRead::whole;
         }
+        if (tooLong && begin == end) {
+            bytesRead += source.skipHole();
+        }
         fill();
     }
 }
@@ -91,6 +97,8 @@ void textInput::skipStored(std::size_t count) {
 // front; the buffer grows when they take more than a chunk, so that each read
 // takes at least as much as they hold.
 bool textInput::fill() {
+    // Each read is a safe point: a long template ends on request.
+    throwIfInterrupted();
     if (begin > 0) {
         std::memmove(buffer.data(), buffer.data() + begin, end - begin);
         end -= begin;
@@ -103,6 +111,7 @@ bool textInput::fill() {
     const long long count = source.read(buffer.data() + end, room);
     if (count < 0) {
         readError = true;
+        failureText = lastFailureText();
     } else if (count == 0) {
         atEnd = true;
         stoppedAtMark = source.stoppedAtEndOfFileMark(bytesRead);
@@ -112,6 +121,16 @@ bool textInput::fill() {
         readSize = std::min(2 * readSize, chunkSize);
     }
     return count > 0;
+}
+
+std::uint64_t fileSource::skipHole() {
+    const std::int64_t at = file.position();
+    if (at < 0) {
+        return 0;
+    }
+    const auto from = static_cast<std::uint64_t>(at);
+    const std::uint64_t next = file.dataFrom(from);
+    return next > from && file.seek(next) ? next - from : 0;
 }
 
 bool fileSink::write(const char* data, std::size_t size) {

@@ -58,6 +58,9 @@ public:
     virtual bool readsAsStored() const { return true; }
     // Reads on from offset in the bytes as stored; false when that cannot be.
     virtual bool restartAsStored(std::uint64_t /*offset*/) { return false; }
+    // Moves the reading past a hole that lies where reading stands (see
+    // fileHandle::dataFrom); the bytes passed over, 0 where there is none.
+    virtual std::uint64_t skipHole() { return 0; }
 };
 
 // The bytes of an open file, as the platform reads it.
@@ -73,6 +76,7 @@ public:
     // Only text mode translates, and it is what takes the CR away.
     bool readsAsStored() const override { return lineEndCarriageReturnsKept; }
     bool restartAsStored(std::uint64_t offset) override { return file.readAsStoredFrom(offset); }
+    std::uint64_t skipHole() override;
     bool isOpen() const { return file.isOpen(); }
 
 private:
@@ -106,7 +110,9 @@ public:
     // Copies the next line into lines, which then holds shortPiece readable
     // bytes after it, and a terminator can be put at line.text[line.length].
     // A line longer than longest is read on in pieces and passed over whole:
-    // line then holds its first longest bytes. None at the end of the input
+    // line then holds its first longest bytes. The holes of a sparse file
+    // (zeros, which end no line) are passed over unread, so that passing
+    // over takes the time of the data the file really holds. None at the end of the input
     // or after a read error. The input's own buffer never grows for a line,
     // so inputs open at once (includes) hold no more than a read each.
     lineRead readLine(std::vector<char>& lines, std::size_t longest, textLine& line);
@@ -129,6 +135,8 @@ public:
     std::uint64_t lineNumber() const { return lineFeeds + 1; }
     // A read error, as opposed to the end of the input.
     bool failed() const { return readError; }
+    // The system's reason for the read error.
+    const std::string& failure() const { return failureText; }
     // The input ended at a Ctrl-Z before the end of the file (see
     // fileHandle::stoppedAtEndOfFileMark); the rest was never read.
     bool stoppedAtEndOfFileMark() const { return stoppedAtMark; }
@@ -155,6 +163,7 @@ private:
     std::uint64_t lineFeeds = 0;  // in the bytes handed out
     bool atEnd = false;
     bool readError = false;
+    std::string failureText;
     std::uint64_t bytesRead = 0;
     bool stoppedAtMark = false;
 };

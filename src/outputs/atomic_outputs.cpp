@@ -95,7 +95,11 @@ public:
         if (!modeSet || !file.flushToDisk() || !in.replace(file, temporary, output)) {
             return false;
         }
-        file.close();
+        // In place by now, but a delayed write error may show only here:
+        // the new text may not be whole.
+        if (!file.close()) {
+            return false;
+        }
         log.verdict(outputExists ? outputVerdict::changed : outputVerdict::created);
         return true;
     }

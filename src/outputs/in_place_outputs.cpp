@@ -27,6 +27,8 @@ public:
     bool holdsOldText() const {
         return same && static_cast<std::int64_t>(bytesWritten()) == oldSize;
     }
+    // Nothing has been written to the file: every byte so far was its old one.
+    bool untouched() const { return same; }
     // Where the new text ends in the file: after a failed write, where
     // writing stopped.
     std::int64_t end() const {
@@ -133,7 +135,9 @@ public:
     }
 
     // What was written stays, cut where writing ended: the run says the
-    // output is incomplete. A text held, or refused, never reaches it.
+    // output is incomplete. A text held, or refused, never reaches it;
+    // where nothing was written yet (a template unread from its first
+    // byte), the old text stays whole.
     void abandon() override {
         if (holding) {
             discard();
@@ -141,7 +145,7 @@ public:
         }
         out->flush();
         if (const std::int64_t end = sink.end();
-            file.isOpen() && !refused() && !sink.holdsOldText() && end >= 0) {
+            file.isOpen() && !refused() && !sink.untouched() && end >= 0) {
             file.cutAt(static_cast<std::uint64_t>(end));
         }
         settleMode();

@@ -1,6 +1,4 @@
-#include <filesystem>
 #include <map>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -29,10 +27,8 @@ public:
     previewOutput(previewMode& mode, const outputRequest& request, fileHandle newText,
                   std::string newName, std::string previousName, outputPlace place,
                   std::optional<readerBound> readers);
-    bool commit() override {
-        settle();
-        return true;
-    }
+    // False when the new text could not be written whole to its copy.
+    bool commit() override { return settle(); }
     // A real run would leave what it wrote: that is what is compared. One
     // refused would leave the output as it was.
     void abandon() override {
@@ -46,7 +42,9 @@ public:
     void discard() override;
 
 private:
-    void settle();
+    // False, with no verdict, when the copy of the new text is incomplete:
+    // a verdict drawn from it would be a guess.
+    bool settle();
 
     previewMode& mode;
     const directory& in;
@@ -74,8 +72,7 @@ public:
         }
         // Held, the directory could not be removed on Windows.
         texts = directory();
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        removePrivateDirectory(path);
     }
 
     bool isReady() const { return texts.isOpen(); }
@@ -235,12 +232,16 @@ void previewOutput::discard() {
     mode.restore(newName, previousName);
 }
 
-void previewOutput::settle() {
+bool previewOutput::settle() {
     if (settled) {
-        return;
+        return true;
     }
     settled = true;
-    out->flush();
+    if (!out->flush()) {
+        file.close();
+        mode.restore(newName, previousName);
+        return false;
+    }
     if (bound) {
         mode.predict(newName, bound->access());
     }
@@ -267,6 +268,7 @@ void previewOutput::settle() {
     }
     file.close();
     mode.forget(previousName);
+    return true;
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ void consoleLog::event(const std::string& text) {
 }
 
 void consoleLog::output(std::string_view text) {
-    standardOutput << text;
-    standardOutput.flush();
+    writeOut(standardOutput, text);
 }
 
 void consoleLog::templateBegun(const std::string&, const std::string& outputPath) {

@@ -1,5 +1,8 @@
 #include "record/run_log.h"
 
+#include <cerrno>
+#include <system_error>
+
 void runLog::beginTemplate(const std::string& templatePath, const std::string& outputPath) {
     templateOpen = true;
     currentVerdict.reset();
@@ -28,4 +31,22 @@ void runLog::templateFailed() {
 
 void runLog::endTemplate() {
     templateOpen = false;
+    templateEnded();
+}
+
+void runLog::writeOut(std::ostream& stream, std::string_view text) {
+    if (outputRefusal) {
+        return;
+    }
+    errno = 0;
+    stream << text;
+    stream.flush();
+    if (!stream) {
+        const int error = errno;
+        outputRefusal = error != 0 ? std::generic_category().message(error) : std::string();
+    }
+}
+
+std::string outputFailureMessage(const std::string& reason) {
+    return "Cannot write to standard output" + (reason.empty() ? std::string() : ": " + reason);
 }

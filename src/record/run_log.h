@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -42,19 +43,31 @@ public:
     std::size_t templateMessageCount() const { return messageCount() - messagesBeforeTemplate; }
     // Some output was, or would be, created or changed.
     bool anyChange() const { return changes > 0; }
+    // Standard output refused a write: the system's reason (empty when it
+    // gave none); none while every write went through.
+    const std::optional<std::string>& outputFailure() const { return outputRefusal; }
 
 protected:
     runLog() = default;
 
-    bool inTemplate() const { return templateOpen; }
+    // Writes text to standard output and flushes it, so that a full disk or
+    // a closed pipe is seen as it happens; nothing more is tried once a
+    // write has failed.
+    void writeOut(std::ostream& stream, std::string_view text);
 
 private:
     virtual void templateBegun(const std::string& templatePath, const std::string& outputPath) = 0;
     // Within a template: the verdict given, and the one the template keeps.
     virtual void verdictGiven(outputVerdict given, outputVerdict kept) = 0;
+    // The template is done with: nothing more will be told of it.
+    virtual void templateEnded() {}
 
     std::size_t messagesBeforeTemplate = 0;
     std::size_t changes = 0;
     bool templateOpen = false;
     std::optional<outputVerdict> currentVerdict;
+    std::optional<std::string> outputRefusal;
 };
+
+// The message for a failed write to standard output, with the system's reason.
+std::string outputFailureMessage(const std::string& reason);

@@ -62,8 +62,8 @@ std::string_view applyLine(messageLog& log, subsTable& table, std::string_view l
 
 }  // namespace
 
-bool readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
-                       const appliedLine& applied, bool namePlaces) {
+substitutionsReading readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
+                                       const appliedLine& applied, bool namePlaces) {
     std::vector<char> buffer;
     std::vector<char> decodedBuffer;
     // The administrator names this file, and may name a pipe such as /dev/stdin.
@@ -72,7 +72,7 @@ bool readSubstitutions(subsTable& table, const std::string& path, messageLog& lo
                                : openPathForReading(path, readable::anyButDirectories),
                            buffer, decodedBuffer);
     if (!marked.isOpen()) {
-        return false;
+        return {};
     }
     textInput& input = marked.text();
     std::vector<char> lines;
@@ -98,5 +98,5 @@ bool readSubstitutions(subsTable& table, const std::string& path, messageLog& lo
     if (marked.fault() != utf16Fault::none) {
         reportUndecodable(log, path, marked.fault(), marked.faultLine());
     }
-    return true;
+    return {true, input.failure()};
 }

@@ -41,9 +41,18 @@ using appliedLine = std::function<void(const std::string& keyword, std::size_t l
 // The substitutions file's name that stands for standard input.
 constexpr const char* standardInputName = "-";
 
+// How far a substitutions file was read.
+struct substitutionsReading {
+    bool opened = false;
+    // The system's reason why reading stopped before the end; empty when
+    // the file was read to its end.
+    std::string failure;
+};
+
 // Applies the keyword=value lines of a substitutions file (of standard input
-// for "-"); false, with nothing added and no message, when the file cannot
-// be opened. With namePlaces, a rejected line's message says which file and
-// line it is.
-bool readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
-                       const appliedLine& applied = nullptr, bool namePlaces = false);
+// for "-"); not opened, with nothing added and no message, when the file
+// cannot be opened. The lines before a read error stay applied. With
+// namePlaces, a rejected line's message says which file and line it is.
+substitutionsReading readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
+                                       const appliedLine& applied = nullptr,
+                                       bool namePlaces = false);

@@ -6,6 +6,7 @@
 #include "events/text.h"
 #include "io/byte_order_mark.h"
 #include "io/encoding_messages.h"
+#include "io/interruption.h"
 #include "io/paths.h"
 #include "io/text_file.h"
 #include "io/utf16_encoder.h"
@@ -38,6 +39,7 @@ subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
       runRecord(log),
       outputs(outputs),
       keepOldOutputOnMessages(settings.keepOldOutputOnMessages),
+      tableIncomplete(settings.tableIncomplete),
       expansion(table, log, outputs, settings) {
     startFailuresReported = settings.strict;
 }
@@ -50,6 +52,8 @@ bool subsIter::processFile(const std::string& path, int /*depth*/) {
         outputs.passOver(in, name);
         return true;
     }
+    // Between templates, a request to end the run is taken.
+    throwIfInterrupted();
     const std::string outputPath = path.substr(0, path.size() - templateEnding.size());
     runRecord.beginTemplate(path, outputPath);
     expandTemplate(path, outputPath, in, name);
@@ -94,9 +98,13 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         output->abandon();
         return;
     }
-    if (expanded && keepOldOutputOnMessages && runRecord.templateMessageCount() > 0) {
-        runRecord.message("Not writing " + quoted(outputPath) + ": " + quoted(path) +
-                          " drew messages, so the old output stays as it was");
+    if (expanded && keepOldOutputOnMessages &&
+        (tableIncomplete || runRecord.templateMessageCount() > 0)) {
+        runRecord.message("Not writing " + quoted(outputPath) + ": " +
+                          (runRecord.templateMessageCount() > 0
+                               ? quoted(path) + " drew messages"
+                               : std::string("the substitutions file was not read whole")) +
+                          ", so the old output stays as it was");
         runRecord.templateFailed();
         output->discard();
         return;

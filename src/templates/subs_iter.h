@@ -36,6 +36,7 @@ private:
     runLog& runRecord;
     outputMode& outputs;
     bool keepOldOutputOnMessages;
+    bool tableIncomplete;
     // The read buffer of every template of the walk.
     std::vector<char> inBuffer;
     // Used only by UTF-16 templates: their text decoded, and encoded again.

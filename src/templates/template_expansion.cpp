@@ -154,7 +154,11 @@ bool templateExpansion::expandLines(textInput& in, textOutput& out) {
     }
     if (in.failed()) {
         lineNumber = in.lineNumber();
-        lineMessage("read failed");
+        if (settings.strict) {
+            log.message("read failed" + whereText() + ": " + in.failure(), here());
+        } else {
+            lineMessage("read failed");
+        }
     }
     const bool written = out.flush();
     return !in.failed() && written && includesSucceeded;

@@ -24,6 +24,9 @@ struct expandSettings {
     bool explain = false;
     // A template that drew any message keeps its old output.
     bool keepOldOutputOnMessages = false;
+    // The substitutions file was not read whole: with the setting above,
+    // every template keeps its old output.
+    bool tableIncomplete = false;
 };
 
 // Expands templates one after another: text lines go through the expander,

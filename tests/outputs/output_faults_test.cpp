@@ -59,12 +59,18 @@ const faultCase cases[] = {
      newText, false, oldText, ""},
     {"atomic, rename fails", atomicOutputs, [](memoryFileSystem& memory) { memory.failRenames(); },
      newText, false, oldText, ""},
+    // The new text is in place, but a delayed write error may have cut it:
+    // the run must not call it changed.
+    {"atomic, close after the rename fails", atomicOutputs,
+     [](memoryFileSystem& memory) { memory.failCloses(); }, newText, false, newText, ""},
     {"atomic, read error comparing", atomicOutputs,
      [](memoryFileSystem& memory) { memory.failRead("/t/out", 1); }, oldText, true, oldText,
      "changed out\n"},
     {"atomic, unchanged", atomicOutputs, none, oldText, true, oldText, "unchanged out\n"},
     // A preview never touches the output, and says what a real run would.
     {"preview", preview, none, newText, true, oldText, "changed out\n"},
+    // A copy of the new text cut short by a full disk gives no verdict.
+    {"preview, disk full", preview, diskFull, newText, false, oldText, ""},
     {"preview, read error comparing", preview,
      [](memoryFileSystem& memory) { memory.failRead("/t/out", 1); }, oldText, true, oldText,
      "changed out\n"},
@@ -101,6 +107,8 @@ TEST(OutputFaults, EachModeKeepsItsPromiseThroughFaults) {
         EXPECT_EQ(memory.names("/t"), std::vector<std::string>{"out"});
         EXPECT_EQ(record.takeOutput() + record.takeErrors(), c.console);
         EXPECT_EQ(memory.openHandles(), 0u);
+        // A preview removes its private directory through the seam.
+        EXPECT_EQ(memory.names(memoryFileSystem::privateParent), std::vector<std::string>{});
     }
 }
 

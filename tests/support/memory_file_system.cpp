@@ -175,6 +175,20 @@ void memoryFileSystem::failRead(const std::string& path, int nth) {
     }
 }
 
+void memoryFileSystem::onRead(const std::string& path, int nth, std::function<void()> action) {
+    if (const nodePointer found = resolve(path, true)) {
+        found->readsToAction = nth;
+        found->readAction = std::move(action);
+    }
+}
+
+void memoryFileSystem::markHole(const std::string& path, std::uint64_t from, std::uint64_t to) {
+    if (const nodePointer found = resolve(path, true)) {
+        found->holeFrom = from;
+        found->holeTo = to;
+    }
+}
+
 void memoryFileSystem::failListing(const std::string& path, std::size_t afterEntries) {
     if (const nodePointer found = resolve(path, true)) {
         found->listingFault = afterEntries;
@@ -295,7 +309,11 @@ long long memoryFileSystem::readAt(int file, std::uint64_t offset, char* buffer,
         return -1;
     }
     node& read = *reading->file;
+    if (read.readsToAction > 0 && --read.readsToAction == 0) {
+        read.readAction();
+    }
     if (read.readsToFault > 0 && --read.readsToFault == 0) {
+        failure = faultText;
         return -1;
     }
     if (read.type == node::kind::directory) {
@@ -307,6 +325,7 @@ long long memoryFileSystem::readAt(int file, std::uint64_t offset, char* buffer,
     }
     const std::size_t count = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
     std::memcpy(buffer, bytes.data() + offset, count);
+    readBytes += count;
     return static_cast<long long>(count);
 }
 
@@ -341,6 +360,15 @@ bool memoryFileSystem::seek(int file, std::uint64_t offset) {
     }
     moved->position = offset;
     return true;
+}
+
+std::uint64_t memoryFileSystem::dataFrom(int file, std::uint64_t offset) {
+    const openFile* asked = opened(file);
+    if (asked == nullptr) {
+        return offset;
+    }
+    const node& held = *asked->file;
+    return offset >= held.holeFrom && offset < held.holeTo ? held.holeTo : offset;
 }
 
 std::int64_t memoryFileSystem::position(int file) {
@@ -414,7 +442,7 @@ bool memoryFileSystem::close(int file) {
     if (closed.lockedBy == file) {
         closed.lockedBy = -1;
     }
-    const bool failed = closed.closeFails;
+    const bool failed = closed.closeFails || closesFail;
     closed.closeFails = false;
     return !failed;
 }
@@ -445,6 +473,7 @@ bool memoryFileSystem::list(std::intptr_t at, std::vector<directoryEntry>& entri
     std::size_t count = 0;
     for (const auto& [name, found] : listed->entries) {
         if (count == listed->listingFault) {
+            failure = faultText;
             return false;
         }
         ++count;
@@ -459,7 +488,11 @@ bool memoryFileSystem::list(std::intptr_t at, std::vector<directoryEntry>& entri
         }
         entries.push_back(std::move(entry));
     }
-    return listed->listingFault > count;
+    if (listed->listingFault <= count) {
+        failure = faultText;
+        return false;
+    }
+    return true;
 }
 
 std::intptr_t memoryFileSystem::subdirectory(std::intptr_t at, const std::string& name) {
@@ -658,11 +691,21 @@ fileHandle memoryFileSystem::openStandardInput() {
 }
 
 std::string memoryFileSystem::makePrivateDirectory() {
-    // A preview removes its directory by path, outside the seam: the name
-    // must be one that no real directory has.
+    // A name that no real directory has, should one be reached outside the
+    // seam.
     const std::string path =
-        "/no-such-directory-of-memory-file-system/private-" + std::to_string(++privateDirectories);
+        std::string(privateParent) + "/private-" + std::to_string(++privateDirectories);
     makeDirectory(path);
     resolve(path, false)->mode = 0700;
     return path;
+}
+
+void memoryFileSystem::removePrivateDirectory(const std::string& path) {
+    std::string last;
+    const nodePointer parent = parentOf(path, last);
+    const auto found = parent->entries.find(last);
+    if (found != parent->entries.end() && found->second->type == node::kind::directory &&
+        found->second->entries.empty()) {
+        parent->entries.erase(found);
+    }
 }

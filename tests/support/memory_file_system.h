@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,14 @@ public:
     // The nth read of the file from now on fails; those before and after
     // it do not.
     void failRead(const std::string& path, int nth);
+    // The nth read of the file from now on first calls action (which may
+    // raise a signal, as one may come at any time).
+    void onRead(const std::string& path, int nth, std::function<void()> action);
+    // The bytes from..to of the file are a hole, as in a sparse file: they
+    // read as the zeros they hold, and dataFrom passes over them.
+    void markHole(const std::string& path, std::uint64_t from, std::uint64_t to);
+    // The bytes every read so far has handed out.
+    std::uint64_t bytesRead() const { return readBytes; }
     // Each listing of the directory fails after that many entries.
     void failListing(const std::string& path, std::size_t afterEntries);
     // The next close of a handle of the file reports a failure (the handle
@@ -69,11 +78,16 @@ public:
     void failFlushes() { flushesFail = true; }
     // Permission bits cannot be changed, as for a file of another owner.
     void failModeChanges() { modeChangesFail = true; }
+    // Every close from now on reports a failure, as failClose does.
+    void failCloses() { closesFail = true; }
+    // Where makePrivateDirectory makes its directories.
+    static constexpr const char* privateParent = "/no-such-directory-of-memory-file-system";
 
     long long readSome(int file, char* buffer, std::size_t size) override;
     long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override;
     bool writeAll(int file, const char* data, std::size_t size) override;
     bool seek(int file, std::uint64_t offset) override;
+    std::uint64_t dataFrom(int file, std::uint64_t offset) override;
     std::int64_t position(int file) override;
     bool cutAt(int file, std::uint64_t length) override;
     std::optional<fileIdentity> identity(int file) override;
@@ -118,6 +132,11 @@ public:
     std::optional<std::string> linkText(const std::string& path) override;
     fileHandle openStandardInput() override;
     std::string makePrivateDirectory() override;
+    void removePrivateDirectory(const std::string& path) override;
+    std::string lastFailure() override { return failure; }
+
+    // The text the faults above give as their reason.
+    static constexpr const char* faultText = "Input/output error";
 
     std::vector<std::uint32_t> groupsOf(std::uint32_t account) override;
     std::uint32_t runningAccount() override { return 0; }
@@ -141,6 +160,10 @@ private:
         std::map<std::string, nodePointer, listingOrder> entries;
         node* parent = nullptr;  // a directory's; the root's is itself
         int readsToFault = 0;    // reads left up to and with the failing one
+        int readsToAction = 0;   // the same for readAction
+        std::function<void()> readAction;
+        std::uint64_t holeFrom = 0;
+        std::uint64_t holeTo = 0;
         std::size_t listingFault = static_cast<std::size_t>(-1);
         bool closeFails = false;
         int lockedBy = -1;  // the descriptor of createExclusive that holds it
@@ -187,4 +210,7 @@ private:
     bool flushesFail = false;
     bool modeChangesFail = false;
     std::map<std::uint32_t, std::vector<std::uint32_t>> accountGroups;
+    bool closesFail = false;
+    std::uint64_t readBytes = 0;
+    std::string failure;
 };
