@@ -13,6 +13,7 @@
 #include "io/tree_lock.h"
 #include "net/host_name.h"
 #include "outputs/output_mode.h"
+#include "templates/output_escape.h"
 #include "templates/subs_iter.h"
 
 // The run, entered at run: the table from its sources in their order, the
@@ -164,6 +165,7 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     settings.strict = tools.strict;
     settings.explain = tools.explain;
     settings.keepOldOutputOnMessages = tools.strict && tools.atomic;
+    settings.escape = escapeChoiceNamed(tools.escape).value_or(escapeChoice::none);
     subsIter iterator(table, log, *outputs, settings);
     iterator.walk(tree, start, 0);
     return valuesTaken;
