@@ -18,8 +18,7 @@ std::string strictMissText(std::string_view text, bool parenthesized, const subs
     if (parenthesized) {
         const tokenForm form = readTokenForm(text);
         if (form.hasFilters) {
-            std::string value;
-            const formResult result = resolveTokenForm(form, table, nullptr, value);
+            const formResult result = checkTokenForm(form, table);
             if (result.outcome == formOutcome::unknownFilter) {
                 return "Unknown filter " + quoted(std::string(result.filter)) + " in " + token +
                        where;

@@ -75,6 +75,9 @@ std::size_t keywordSuggestions::distance(std::string_view name, std::string_view
 }
 
 const std::string& keywordSuggestions::nearest(std::string_view name, const subsTable& keywords) {
+    if (name.size() > longestName) {
+        return none;
+    }
     if (&keywords != table || keywords.size() != keywordCount ||
         remembered.size() >= rememberedLimit) {
         remembered.clear();

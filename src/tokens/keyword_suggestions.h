@@ -31,12 +31,15 @@ public:
     static constexpr std::uint64_t workLimit = 50'000'000;
     // Names remembered at once; more start the memory afresh.
     static constexpr std::size_t rememberedLimit = 4096;
+    // A longer name is taken for no misspelling, and not remembered.
+    static constexpr std::size_t longestName = 128;
 
 private:
     // The distance of name from keyword, or limit + 1 when it is more.
     std::size_t distance(std::string_view name, std::string_view keyword, std::size_t limit);
 
     std::unordered_map<std::string, std::string> remembered;
+    const std::string none;
     // The table the remembered names were looked up in, told by its place
     // and its count of keywords: keywords are only ever added.
     const subsTable* table = nullptr;

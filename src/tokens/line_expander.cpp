@@ -407,6 +407,7 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
 }
 
 void lineExpander::expandLine(const textLine& line, textOutput& out) {
+    countedTo = nullptr;  // its caller knows the line
     const char* const end = line.text + line.length;
     const char* const nul = findByte(line.text, end, '\0');
     const char* const tokensEnd = nul != nullptr ? nul : end;
@@ -416,6 +417,7 @@ void lineExpander::expandLine(const textLine& line, textOutput& out) {
 }
 
 std::string lineExpander::expandValue(std::string_view text) {
+    countedTo = nullptr;
     std::string result;
     result.reserve(text.size() + 10);
     const char* end = text.data() + text.size();

@@ -203,6 +203,13 @@ private:
                                       ? filterValue(*text, nullptr, escape, candidate.filtered)
                                       : resolveTokenForm(readTokenForm(candidate.longName), table,
                                                          escape, candidate.filtered);
+        // A refusal is kept whatever the value's size: its token costs a
+        // few bytes of template and must not cost the value's filtering
+        // at every use.
+        if (result.outcome != formOutcome::value &&
+            candidate.filtered.capacity() > keptFilteredSize) {
+            std::string().swap(candidate.filtered);
+        }
         if (candidate.filtered.capacity() <= keptFilteredSize) {
             return fill(value, result, candidate.filtered);
         }

@@ -34,49 +34,73 @@ tokenForm readTokenForm(std::string_view text) {
     return form;
 }
 
-formResult filterValue(std::string_view value, const std::string_view* filters, valueFilter escape,
-                       std::string& out) {
-    out.assign(value);
-    if (filters == nullptr && escape == nullptr) {
-        return {};
-    }
-    valueFilter chain[filterChainLimit];
+namespace {
+
+struct filterChain {
+    valueFilter filters[filterChainLimit];
     std::string_view names[filterChainLimit];
     std::size_t count = 0;
-    if (filters == nullptr) {
-        names[count] = nameOf(escape);
-        chain[count++] = escape;
-    } else {
-        std::string_view rest = *filters;
-        while (true) {
-            const std::size_t bar = rest.find(filterMark);
-            const std::string_view name = rest.substr(0, bar);
-            const valueFilter filter = findValueFilter(name);
-            if (filter == nullptr) {
-                return {formOutcome::unknownFilter, name};
-            }
-            if (count == filterChainLimit) {
-                return {formOutcome::tooManyFilters, name};
-            }
-            names[count] = nameOf(filter);
-            chain[count++] = filter;
-            if (bar == std::string_view::npos) {
-                break;
-            }
-            rest.remove_prefix(bar + 1);
+};
+
+// The filters of a form, each found by its name; an outcome other than
+// value where one is none or there are too many.
+formResult readChain(std::string_view filters, filterChain& chain) {
+    while (true) {
+        const std::size_t bar = filters.find(filterMark);
+        const std::string_view name = filters.substr(0, bar);
+        const valueFilter filter = findValueFilter(name);
+        if (filter == nullptr) {
+            return {formOutcome::unknownFilter, name};
         }
+        if (chain.count == filterChainLimit) {
+            return {formOutcome::tooManyFilters, name};
+        }
+        chain.names[chain.count] = nameOf(filter);
+        chain.filters[chain.count++] = filter;
+        if (bar == std::string_view::npos) {
+            return {};
+        }
+        filters.remove_prefix(bar + 1);
     }
+}
+
+}  // namespace
+
+formResult filterValue(std::string_view value, const std::string_view* filters, valueFilter escape,
+                       std::string& out) {
+    filterChain chain;
+    if (filters != nullptr) {
+        if (const formResult read = readChain(*filters, chain);
+            read.outcome != formOutcome::value) {
+            out.clear();
+            return read;
+        }
+    } else if (escape != nullptr) {
+        chain.names[0] = nameOf(escape);
+        chain.filters[chain.count++] = escape;
+    }
+    out.assign(value);
     std::string next;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!chain[i](out, next)) {
-            return {formOutcome::refused, names[i]};
+    for (std::size_t i = 0; i < chain.count; ++i) {
+        if (!chain.filters[i](out, next)) {
+            out.clear();
+            return {formOutcome::refused, chain.names[i]};
         }
         if (next.size() > filteredValueLimit) {
-            return {formOutcome::tooLong, names[i]};
+            out.clear();
+            return {formOutcome::tooLong, chain.names[i]};
         }
         out.swap(next);
     }
     return {};
+}
+
+formResult checkTokenForm(const tokenForm& form, const subsTable& table) {
+    if (!form.hasDefault && table.find(std::string(form.name)) == nullptr) {
+        return {formOutcome::notKeyword, {}};
+    }
+    filterChain chain;
+    return form.hasFilters ? readChain(form.filters, chain) : formResult{};
 }
 
 formResult resolveTokenForm(const tokenForm& form, const subsTable& table, valueFilter escape,

@@ -54,6 +54,9 @@ struct formResult {
 // with no filter of its own, through escape unless that is null.
 formResult resolveTokenForm(const tokenForm& form, const subsTable& table, valueFilter escape,
                             std::string& out);
+// What resolveTokenForm would give but for a filter's refusal, without
+// the work of filtering.
+formResult checkTokenForm(const tokenForm& form, const subsTable& table);
 // The value through the filters of a form ("|"-joined names; none when
 // null, which gives escape's work to escape unless that is null too).
 formResult filterValue(std::string_view value, const std::string_view* filters, valueFilter escape,

@@ -229,16 +229,6 @@ TEST(valueFilters, base64DecodesBackToEveryValue) {
     }
 }
 
-std::string hexOf(const std::string& bytes) {
-    std::string hex;
-    for (const char c : bytes) {
-        static constexpr char digits[] = "0123456789abcdef";
-        hex += digits[static_cast<unsigned char>(c) >> 4];
-        hex += digits[static_cast<unsigned char>(c) & 15];
-    }
-    return hex.empty() ? "-" : hex;
-}
-
 TEST(valueFilters, xmlRefusesTheControlBytesXmlDoesNotAllow) {
     for (int byte = 1; byte < 0x20; ++byte) {
         const std::string value = std::string("a&") + static_cast<char>(byte);
@@ -249,6 +239,16 @@ TEST(valueFilters, xmlRefusesTheControlBytesXmlDoesNotAllow) {
 }
 
 #ifndef _WIN32
+std::string hexOf(const std::string& bytes) {
+    std::string hex;
+    for (const char c : bytes) {
+        static constexpr char digits[] = "0123456789abcdef";
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex.empty() ? "-" : hex;
+}
+
 // What the child wrote to its standard output, or a failure.
 std::string outputOf(const std::vector<std::string>& arguments) {
     int pipeEnds[2];
