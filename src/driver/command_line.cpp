@@ -8,6 +8,7 @@
 #include "driver/tool_run.h"
 #include "events/text.h"
 #include "record/console_log.h"
+#include "templates/output_escape.h"
 
 parseOutcome parseArguments(int argc, const char* const* argv, commandLine& parsed, runLog& log) {
     // A mistyped tool option could turn a dry run into a real one: nothing
@@ -39,6 +40,10 @@ parseOutcome parseArguments(int argc, const char* const* argv, commandLine& pars
         } else {
             parsed.options.assign(argument.substr(1), argv[++i]);
         }
+    }
+    if (!parsed.tools.escape.empty() && !escapeChoiceNamed(parsed.tools.escape)) {
+        log.message("Option --escape takes json, xml or auto, not " + quoted(parsed.tools.escape));
+        return parseOutcome::refusedOption;
     }
     return parseOutcome::parsed;
 }

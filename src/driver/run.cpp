@@ -14,6 +14,7 @@
 #include "io/tree_lock.h"
 #include "net/host_name.h"
 #include "outputs/output_mode.h"
+#include "templates/output_escape.h"
 #include "templates/subs_iter.h"
 
 // The run, entered at run: the table from its sources in their order, the
@@ -178,6 +179,7 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     settings.explain = tools.explain;
     settings.keepOldOutputOnMessages = tools.strict && tools.atomic;
     settings.tableIncomplete = !tableWhole;
+    settings.escape = escapeChoiceNamed(tools.escape).value_or(escapeChoice::none);
     subsIter iterator(table, log, *outputs, settings);
     iterator.walk(tree, start, 0);
     throwIfInterrupted();

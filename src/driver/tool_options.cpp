@@ -35,13 +35,16 @@ std::vector<toolOptionRow> makeTable() {
              " lines, or holding a NUL byte, get one\n"
              "line saying that they differ instead."},
         {"strict", nullptr, [](toolOptions& t, const std::string&) { t.strict = true; },
-         "reports each $(name) token left as written because name is no\n"
-         "keyword, with its file and line (bare $NAME tokens are not:\n"
-         "$5 and shell variables are usually meant as written), and what a\n"
-         "run otherwise passes over: a substitutions file that cannot be\n"
-         "opened, a starting directory that cannot be listed, extra\n"
-         "arguments, an option that the substitutions file replaces. Every\n"
-         "message about a line names its file and line. With --atomic, a\n"
+         "reports each token left as written that looks meant as a keyword,\n"
+         "with its file and line: a $(NAME) whose name is written as keywords\n"
+         "are in upper case, a $(name) or $NAME one edit from a keyword (two\n"
+         "for names longer than six characters), with the keyword it may mean,\n"
+         "and a filter unknown after a keyword ($(Get-Date), $(hostname -f),\n"
+         "$HOME are meant for a shell and pass); and what a run otherwise\n"
+         "passes over: a substitutions file that cannot be opened, a\n"
+         "starting directory that cannot be listed, extra arguments, an\n"
+         "option that the substitutions file replaces. Every message about\n"
+         "a line names its file and line. With --atomic, a\n"
          "template that drew any message keeps its old output."},
         {"explain", nullptr, [](toolOptions& t, const std::string&) { t.explain = true; },
          "lists the table on standard output before the walk, one\n"
@@ -67,6 +70,12 @@ std::vector<toolOptionRow> makeTable() {
          "else there: each template with its output, verdict and messages,\n"
          "the other messages, event reports (network failures among them)\n"
          "as notes, the table with --explain, the exit status."},
+        {"escape", "KIND", [](toolOptions& t, const std::string& value) { t.escape = value; },
+         "every token without a filter of its own goes through the filter\n"
+         "KIND: json or xml; auto chooses by the output's ending, json for\n"
+         ".json, xml for .xml, .config, .csproj, .props, .targets, .xaml,\n"
+         ".resx and .manifest, none for others. Keyword directives' values\n"
+         "are not escaped; the tokens that write them are."},
         {"help", nullptr, [](toolOptions& t, const std::string&) { t.help = true; }, "this text."},
         {"version", nullptr, [](toolOptions& t, const std::string&) { t.version = true; },
          "the program's name and version."},

@@ -20,6 +20,8 @@ struct toolOptions {
     // --env=PREFIX, in the order given: the environment variables whose names
     // begin with each enter the table.
     std::vector<std::string> environmentPrefixes;
+    // --escape=KIND as given; checked once the command line is read.
+    std::string escape;
     // How many tool options the command line gave.
     std::size_t given = 0;
 

@@ -9,10 +9,13 @@
 #include "io/marked_text_input.h"
 #include "io/paths.h"
 #include "table/secret_keys.h"
+#include "templates/token_misses.h"
 
 namespace {
 
 constexpr std::string_view includeWord = "include";
+// A template's output is its name without this.
+constexpr std::string_view templateEnding = ".pre";
 
 bool startsWithIncludeWord(std::string_view directive) {
     if (directive.size() < includeWord.size()) {
@@ -72,6 +75,7 @@ templateExpansion::templateExpansion(const subsTable& table, runLog& log, const 
     const auto& entries = table.all();
     watchSecrets = std::any_of(entries.begin(), entries.end(),
                                [](const auto& entry) { return isSecretKey(entry.first); });
+    expander.observeRefusals(this);
 }
 
 subsTable& templateExpansion::ownSubs() {
@@ -90,6 +94,12 @@ bool templateExpansion::expand(const std::string& path, textInput& in, pendingOu
         secretsSeen.clear();
         expander.collectSecrets(&secretsSeen);
     }
+    std::string_view outputPath = path;
+    if (outputPath.size() >= templateEnding.size() &&
+        outputPath.substr(outputPath.size() - templateEnding.size()) == templateEnding) {
+        outputPath.remove_suffix(templateEnding.size());
+    }
+    expander.escapeWith(escapeFilterFor(settings.escape, outputPath));
     try {
         const bool expanded = expandFile(path, in, out) && out.flush();
         output.reportSecrets(secretsSeen);
@@ -284,7 +294,31 @@ void templateExpansion::reportRefusedInclude(const std::string& include,
 // Under --strict the expander tells of the tokens left as written, in text
 // lines and in keyword values, as it meets them.
 void templateExpansion::unknownName(std::string_view name) {
-    log.message("No keyword for " + quoted("$(" + std::string(name) + ")") + whereText(), here());
+    const std::string text = strictMissText(name, true, currentSubs(), suggestions, whereText());
+    if (!text.empty()) {
+        log.message(text, here());
+    }
+}
+
+void templateExpansion::unknownBareName(std::string_view name) {
+    if (name.empty()) {
+        return;  // a dollar sign before no name at all
+    }
+    const std::string text = strictMissText(name, false, currentSubs(), suggestions, whereText());
+    if (!text.empty()) {
+        log.message(text, here());
+    }
+}
+
+// Also without --strict: only a template written for filters meets it. In
+// text streamed past, the expander counts the lines.
+void templateExpansion::valueRefused(std::string_view text, bool parenthesized,
+                                     const cachedValue& refusal, std::uint64_t line) {
+    const lineNumberScope scope(lineNumber);
+    if (line != 0) {
+        lineNumber = line;
+    }
+    log.message(refusalText(text, parenthesized, refusal, whereText()), here());
 }
 
 std::string templateExpansion::whereText() const {

@@ -13,13 +13,18 @@
 #include "record/run_log.h"
 #include "table/subs_table.h"
 #include "templates/include_guard.h"
+#include "templates/output_escape.h"
 #include "templates/table_budget.h"
+#include "tokens/keyword_suggestions.h"
 #include "tokens/line_expander.h"
 
 // What a run asks of the expansion beyond writing the outputs.
 struct expandSettings {
-    // Each $(name) token left as written is reported with its file and line.
+    // Each token left as written that looks meant as a keyword is reported
+    // with its file and line.
     bool strict = false;
+    // The filter for every token without a filter of its own.
+    escapeChoice escape = escapeChoice::none;
     // Each keyword directive goes to the log's table with its file and line.
     bool explain = false;
     // A template that drew any message keeps its old output.
@@ -33,7 +38,7 @@ struct expandSettings {
 // keyword directives set keywords in a copy of the run's table, which hold
 // for every template expanded after, and include directives expand the
 // files they name in place.
-class templateExpansion : private missObserver {
+class templateExpansion : private missObserver, private refusalObserver {
 public:
     // The table, log and output mode must outlive the object; the table is
     // never changed through it. Includes are read where the output mode
@@ -78,6 +83,9 @@ private:
     // Where the line being carried out or expanded lies.
     messagePlace here() const;
     void unknownName(std::string_view name) override;
+    void unknownBareName(std::string_view name) override;
+    void valueRefused(std::string_view text, bool parenthesized, const cachedValue& refusal,
+                      std::uint64_t line) override;
     // " in "file" line N", and the template that included the file.
     std::string whereText() const;
     // That text under --strict, else none.
@@ -107,6 +115,7 @@ private:
     std::deque<std::vector<char>> decodedBuffers;
     // Looks names up in the current table.
     lineExpander expander;
+    keywordSuggestions suggestions;
     includeGuard guard;
     tableBudget tableRoom;
     // The line being read in the file on top of filenames; 0 where lines are

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/text_file.h"
 #include "table/secret_keys.h"
 #include "table/subs_table.h"
+#include "tokens/token_form.h"
 
 // A keyword's value as the cache hands it out: a short value also as a copy
 // with padding after it, so that it can be written with one fixed-size move.
@@ -17,6 +19,11 @@ struct cachedValue {
     const std::string* text = nullptr;
     std::size_t size = 0;  // the text's, without a load through the pointer
     char shortCopy[shortPiece] = {};
+    // With no text: the filter that refused the value the token names, which
+    // is reported whether or not misses are; empty for none.
+    std::string_view refusedBy;
+    // The filter did not refuse the value but would have made it too long.
+    bool madeTooLong = false;
 
     paddedText padded() const { return {size <= shortPiece ? shortCopy : text->data(), size}; }
 };
@@ -79,18 +86,23 @@ public:
     // loop stores, as members reached through a pointer would.
     class reader {
     public:
-        // The value of the keyword spelled name, or null.
-        const cachedValue* find(const char* name, std::size_t length) {
+        // The value of the token spelled name; its text is null when there is none.
+        const cachedValue& lookup(const char* name, std::size_t length) {
             const packedName packed = packedName::of(name, length);
             if (length <= packedName::capacity) {
-                return find(packed, name);
+                return findPacked(packed, name);
             }
             slot& candidate = slots[packed.hash() >> (64 - slotBits)];
             if (candidate.generation == generation && candidate.name == packed &&
                 std::memcmp(candidate.longName.data(), name, length) == 0) {
-                return candidate.value.text != nullptr ? &candidate.value : nullptr;
+                return candidate.value;
             }
-            return remember(candidate, packed, name, generation, *table, secrets);
+            return remember(candidate, packed, name);
+        }
+        // The value of the token spelled name, or null.
+        const cachedValue* find(const char* name, std::size_t length) {
+            const cachedValue& value = lookup(name, length);
+            return value.text != nullptr ? &value : nullptr;
         }
         // The value of a name packed whole (no longer than packedName::capacity);
         // its text is null and its size 0 when no keyword has the name. One
@@ -102,8 +114,7 @@ public:
                 0) {
                 // Packed again from the name, so that the packed name need
                 // not be kept in memory on the path of every token.
-                remember(candidate, packedName::of(name, packed.length), name, generation, *table,
-                         secrets);
+                return remember(candidate, packedName::of(name, packed.length), name);
             }
             return candidate.value;
         }
@@ -115,13 +126,24 @@ public:
 
     private:
         friend class tokenCache;
-        reader(slot* slots, std::uint64_t generation, const subsTable& table,
-               std::vector<std::string>* secrets)
-            : slots(slots), generation(generation), table(&table), secrets(secrets) {}
+        reader(tokenCache& cache, const subsTable& table)
+            : slots(cache.slots.data()),
+              spare(&cache.spare),
+              generation(cache.generation),
+              table(&table),
+              escape(cache.escape),
+              secrets(cache.secretsSeen) {}
+
+        const cachedValue& remember(slot& candidate, const packedName& packed, const char* name) {
+            return tokenCache::remember(candidate, *spare, packed, name, generation, *table,
+                                        escape, secrets);
+        }
 
         slot* slots;
+        slot* spare;
         std::uint64_t generation;
         const subsTable* table;
+        valueFilter escape;
         std::vector<std::string>* secrets;
     };
 
@@ -131,10 +153,19 @@ public:
         if (slots.empty()) {
             slots.resize(slotCount);
         }
-        return {slots.data(), generation, table, secretsSeen};
+        return {*this, table};
     }
 
     void forget() { ++generation; }
+    // Every token without a filter of its own goes through this one; null
+    // for none.
+    bool escaping() const { return escape != nullptr; }
+    void escapeWith(valueFilter filter) {
+        if (filter != escape) {
+            escape = filter;
+            forget();
+        }
+    }
     // From now on each secret keyword (isSecretKey) with a value that a name
     // resolves to is added to seen, once; null for none. Everything is
     // forgotten, so that the names already cached are looked up again.
@@ -146,6 +177,9 @@ public:
 private:
     static constexpr unsigned slotBits = 10;
     static constexpr std::size_t slotCount = std::size_t{1} << slotBits;
+    // A filtered value longer than this is made anew at every use rather
+    // than kept, so that the slots hold a few megabytes at the most.
+    static constexpr std::size_t keptFilteredSize = 4096;
 
     // A slot takes whole cache lines, its name and value in the first.
     struct alignas(64) slot {
@@ -153,38 +187,95 @@ private:
         std::uint64_t generation = 0;
         cachedValue value;
         std::string longName;
+        // The value where a filter made it.
+        std::string filtered;
     };
 
     // Kept out of the lookup that every token makes: a miss is rare.
-    [[gnu::noinline]] static const cachedValue* remember(slot& candidate, const packedName& packed,
-                                                         const char* name, std::uint64_t generation,
+    [[gnu::noinline]] static const cachedValue& remember(slot& candidate, slot& spare,
+                                                         const packedName& packed, const char* name,
+                                                         std::uint64_t generation,
                                                          const subsTable& table,
+                                                         valueFilter escape,
                                                          std::vector<std::string>* secrets) {
         candidate.name = packed;
         candidate.longName.assign(name, packed.length);
         candidate.generation = generation;
+        cachedValue& value = candidate.value;
+        value = cachedValue();
         const std::string* text = table.find(candidate.longName);
-        candidate.value.text = text;
-        candidate.value.size = 0;
-        if (text == nullptr) {
-            return nullptr;
-        }
-        candidate.value.size = text->size();
         // A miss is where a name first meets the table: the secrets are
         // noted there, off the path of every token.
-        if (secrets != nullptr && !text->empty() && isSecretKey(candidate.longName)) {
-            const std::string& keyword = table.all().find(candidate.longName)->first;
-            if (std::find(secrets->begin(), secrets->end(), keyword) == secrets->end()) {
-                secrets->push_back(keyword);
-            }
+        if (secrets != nullptr) {
+            noteSecret(text != nullptr ? std::string_view(candidate.longName)
+                                       : readTokenForm(candidate.longName).name,
+                       table, *secrets);
         }
-        if (text->size() <= shortPiece) {
-            std::memcpy(candidate.value.shortCopy, text->data(), text->size());
+        if (text != nullptr && escape == nullptr) {
+            value.text = text;
+            return fill(value, {}, candidate.filtered);
         }
-        return &candidate.value;
+        if (text == nullptr && !mayBeTokenForm(candidate.longName)) {
+            return fill(value, {formOutcome::notKeyword, {}}, candidate.filtered);
+        }
+        const formResult result = text != nullptr
+                                      ? filterValue(*text, nullptr, escape, candidate.filtered)
+                                      : resolveTokenForm(readTokenForm(candidate.longName), table,
+                                                         escape, candidate.filtered);
+        // A refusal is kept whatever the value's size: its token costs a
+        // few bytes of template and must not cost the value's filtering
+        // at every use.
+        if (result.outcome != formOutcome::value &&
+            candidate.filtered.capacity() > keptFilteredSize) {
+            std::string().swap(candidate.filtered);
+        }
+        if (candidate.filtered.capacity() <= keptFilteredSize) {
+            return fill(value, result, candidate.filtered);
+        }
+        spare.filtered.swap(candidate.filtered);
+        std::string().swap(candidate.filtered);
+        candidate.generation = 0;
+        spare.value = cachedValue();
+        return fill(spare.value, result, spare.filtered);
+    }
+
+    static void noteSecret(std::string_view name, const subsTable& table,
+                           std::vector<std::string>& secrets) {
+        if (!isSecretKey(std::string(name))) {
+            return;
+        }
+        const auto entry = table.all().find(std::string(name));
+        if (entry == table.all().end() || entry->second.empty()) {
+            return;
+        }
+        if (std::find(secrets.begin(), secrets.end(), entry->first) == secrets.end()) {
+            secrets.push_back(entry->first);
+        }
+    }
+
+    static const cachedValue& fill(cachedValue& value, const formResult& result,
+                                   const std::string& filtered) {
+        if (value.text == nullptr && result.outcome == formOutcome::value) {
+            value.text = &filtered;
+        }
+        if (result.outcome == formOutcome::refused || result.outcome == formOutcome::tooLong) {
+            value.refusedBy = result.filter;
+            value.madeTooLong = result.outcome == formOutcome::tooLong;
+        }
+        if (value.text == nullptr) {
+            return value;
+        }
+        value.size = value.text->size();
+        if (value.size <= shortPiece) {
+            std::memcpy(value.shortCopy, value.text->data(), value.size);
+        }
+        return value;
     }
 
     std::vector<slot> slots;
+    // Holds a filtered value too long to keep until the next lookup.
+    slot spare;
     std::uint64_t generation = 1;
+    valueFilter escape = nullptr;
     std::vector<std::string>* secretsSeen = nullptr;
 };
