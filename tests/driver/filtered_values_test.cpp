@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -52,7 +53,12 @@ TEST(FilteredValues, EachFileComesOutAsItsReaderTakesIt) {
     };
     fleet tree;
     for (const fileCase& c : cases) {
-        tree.dir.write(std::string("tree/") + c.name + ".pre", c.text + "\n");
+        const std::string name = std::string("tree/") + c.name + ".pre";
+        tree.dir.write(name, c.text + "\n");
+        // A password goes only into files its owner alone may read.
+        std::filesystem::permissions(
+            tree.dir.path() / name,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     const toolResult result = tree.run({"--strict", "--atomic"});
     EXPECT_EQ(result.standardError, "");
