@@ -19,6 +19,7 @@
 const char pathSeparators[] = "/";
 const bool textLineEndsAreCrLf = false;
 const bool lineEndCarriageReturnsKept = true;
+const bool namesAsWindowsKeepsThem = false;
 
 namespace {
 

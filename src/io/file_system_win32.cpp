@@ -18,6 +18,7 @@
 const char pathSeparators[] = "\\/";
 const bool textLineEndsAreCrLf = true;
 const bool lineEndCarriageReturnsKept = false;
+const bool namesAsWindowsKeepsThem = true;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "io/directory.h"
 #include "io/file_identity.h"
 #include "io/text_file.h"
+#include "outputs/files_read.h"
 #include "record/run_log.h"
 
 // Where an output lies: its directory, as the walk holds it, and its name
@@ -31,6 +32,8 @@ struct outputRequest {
     std::string path;  // the output as messages show it
     std::optional<fileIdentity> templateIdentity;
     unsigned templateMode;  // the permission bits a new output takes
+    // The templates and includes read so far, none of which may be written.
+    const filesRead* read = nullptr;
 };
 
 // One output being written. The expansion writes its text; then commit puts

@@ -8,6 +8,7 @@
 #include "io/encoding_messages.h"
 #include "io/paths.h"
 #include "io/text_file.h"
+#include "outputs/refusals.h"
 
 // The run's walk, entered at processFile: a template is opened through the
 // directory the walk holds, its output through the run's output mode, and
@@ -29,6 +30,11 @@ std::string nameIn(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+expandSettings withFilesRead(expandSettings settings, filesRead& read) {
+    settings.read = &read;
+    return settings;
+}
+
 }  // namespace
 
 subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
@@ -37,7 +43,7 @@ subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
       runRecord(log),
       outputs(outputs),
       keepOldOutputOnMessages(settings.keepOldOutputOnMessages),
-      expansion(table, log, outputs, settings) {
+      expansion(table, log, outputs, withFilesRead(settings, read)) {
     startFailuresReported = settings.strict;
 }
 
@@ -77,11 +83,22 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         runRecord.verdict(outputVerdict::refused);
         return;
     }
+    read.note(templateIdentity, readRole::template_);
+    const std::string outputName = name.substr(0, name.size() - templateEnding.size());
+    // A name the system would change, or one the walk reads as a template.
+    writeRefusal refusal = refusalForName(outputName);
+    if (refusal == writeRefusal::none && isTemplate(outputName) &&
+        in.inspect(outputName) == nameHolds::regularFile) {
+        refusal = writeRefusal::templateOfRun;
+    }
+    if (refusal != writeRefusal::none) {
+        reportUnopenedOutput(runRecord, outputPath, refusal);
+        return;
+    }
     // Opened only now: a template that cannot be read leaves an earlier
     // run's output as it was.
     const std::unique_ptr<pendingOutput> output =
-        outputs.open({in, name.substr(0, name.size() - templateEnding.size()), outputPath,
-                      templateIdentity, templateMode});
+        outputs.open({in, outputName, outputPath, templateIdentity, templateMode, &read});
     if (!output) {
         return;
     }

@@ -33,5 +33,7 @@ private:
     bool keepOldOutputOnMessages;
     // The read buffer of every template of the walk.
     std::vector<char> inBuffer;
+    // Every template and include read so far; no output may be one.
+    filesRead read;
     templateExpansion expansion;
 };

@@ -24,6 +24,8 @@ struct expandSettings {
     bool explain = false;
     // A template that drew any message keeps its old output.
     bool keepOldOutputOnMessages = false;
+    // Where every file expanded is noted, when given.
+    filesRead* read = nullptr;
 };
 
 // Expands templates one after another: text lines go through the expander,
