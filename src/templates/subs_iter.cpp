@@ -95,6 +95,12 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         reportUnopenedOutput(runRecord, outputPath, refusal);
         return;
     }
+    if (!stillInPlace()) {
+        runRecord.message("Not writing " + quoted(outputPath) +
+                          ": its directory is no longer where the walk found it");
+        runRecord.verdict(outputVerdict::refused);
+        return;
+    }
     // Opened only now: a template that cannot be read leaves an earlier
     // run's output as it was.
     const std::unique_ptr<pendingOutput> output =
