@@ -120,5 +120,27 @@ bool dirIterator::walkSubdirectory(const std::string& path, const directory& par
         log.message("Not entering " + quoted(path) + ": it is a link that leads out of the tree");
         return true;
     }
-    return walkDirectory(path, dir, depth);
+    places.push_back({entry.name, isLink});
+    const bool listed = walkDirectory(path, dir, depth);
+    places.pop_back();
+    return listed;
+}
+
+bool dirIterator::stillInPlace() const {
+    for (std::size_t level = 1; level < walking.size() && level <= places.size(); ++level) {
+        const directory& dir = *walking[level];
+        const placeFound& place = places[level - 1];
+        if (place.byLink) {
+            if (!dir.liesWithin(*start)) {
+                return false;
+            }
+            continue;
+        }
+        fileIdentity named;
+        if (walking[level - 1]->inspect(place.name, &named) != nameHolds::directory ||
+            named != dir.identity()) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -22,6 +22,7 @@
 const char pathSeparators[] = "/";
 const bool textLineEndsAreCrLf = false;
 const bool lineEndCarriageReturnsKept = true;
+const bool namesAsWindowsKeepsThem = false;
 
 namespace {
 

@@ -20,6 +20,7 @@
 const char pathSeparators[] = "\\/";
 const bool textLineEndsAreCrLf = true;
 const bool lineEndCarriageReturnsKept = false;
+const bool namesAsWindowsKeepsThem = true;
 
 namespace {
 

@@ -230,6 +230,14 @@ public:
         const fileIdentity* keep = request.templateIdentity ? &*request.templateIdentity : nullptr;
         writeOpening opened =
             request.in.openForWriting(request.name, request.templateMode & 0700, keep);
+        // Told by the file opened, before a byte is written.
+        if (const readRole role = request.read && opened.file.isOpen() && !opened.created
+                                      ? request.read->roleOf(opened.file.identity())
+                                      : readRole::none;
+            role != readRole::none) {
+            opened.refusal = role == readRole::template_ ? writeRefusal::templateOfRun
+                                                         : writeRefusal::includeOfRun;
+        }
         if (opened.refusal != writeRefusal::none) {
             reportUnopenedOutput(log, request.path, opened.refusal);
             return nullptr;

@@ -10,6 +10,7 @@
 #include "io/file_identity.h"
 #include "io/text_file.h"
 #include "outputs/reader_bound.h"
+#include "outputs/files_read.h"
 #include "record/run_log.h"
 
 // Where an output lies: its directory, as the walk holds it, and its name
@@ -39,6 +40,8 @@ struct outputRequest {
     std::string templatePath = {};
     std::optional<fileAccess> templateAccess = {};
     std::string templateAccessList = {};
+    // The templates and includes read so far, none of which may be written.
+    const filesRead* read = nullptr;
 };
 
 // One output being written. The expansion writes its text; then commit puts

@@ -10,6 +10,7 @@
 #include "io/paths.h"
 #include "io/text_file.h"
 #include "io/utf16_encoder.h"
+#include "outputs/refusals.h"
 
 // The run's walk, entered at processFile: a template is opened through the
 // directory the walk holds, its output through the run's output mode, and
@@ -31,6 +32,11 @@ std::string nameIn(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+expandSettings withFilesRead(expandSettings settings, filesRead& read) {
+    settings.read = &read;
+    return settings;
+}
+
 }  // namespace
 
 subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
@@ -40,7 +46,7 @@ subsIter::subsIter(const subsTable& table, runLog& log, outputMode& outputs,
       outputs(outputs),
       keepOldOutputOnMessages(settings.keepOldOutputOnMessages),
       tableIncomplete(settings.tableIncomplete),
-      expansion(table, log, outputs, settings) {
+      expansion(table, log, outputs, withFilesRead(settings, read)) {
     startFailuresReported = settings.strict;
 }
 
@@ -78,11 +84,29 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     std::optional<fileAccess> templateAccess = outputs.accessOf(readPath, file.access());
     std::string templateAccessList = file.protectedAccessList();
     markedTextInput input(std::move(file), inBuffer, decodedBuffer);
+    read.note(templateIdentity, readRole::template_);
+    const std::string outputName = name.substr(0, name.size() - templateEnding.size());
+    // A name the system would change, or one the walk reads as a template.
+    writeRefusal refusal = refusalForName(outputName);
+    if (refusal == writeRefusal::none && isTemplate(outputName) &&
+        in.inspect(outputName) == nameHolds::regularFile) {
+        refusal = writeRefusal::templateOfRun;
+    }
+    if (refusal != writeRefusal::none) {
+        reportUnopenedOutput(runRecord, outputPath, refusal);
+        return;
+    }
+    if (!stillInPlace()) {
+        runRecord.message("Not writing " + quoted(outputPath) +
+                          ": its directory is no longer where the walk found it");
+        runRecord.verdict(outputVerdict::refused);
+        return;
+    }
     // Opened only now: a template that cannot be read leaves an earlier
     // run's output as it was.
-    const std::unique_ptr<pendingOutput> output = outputs.open(
-        {in, name.substr(0, name.size() - templateEnding.size()), outputPath, templateIdentity,
-         templateMode, path, templateAccess, std::move(templateAccessList)});
+    const std::unique_ptr<pendingOutput> output =
+        outputs.open({in, outputName, outputPath, templateIdentity, templateMode, path,
+                      templateAccess, std::move(templateAccessList), &read});
     if (!output) {
         return;
     }

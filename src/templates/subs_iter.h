@@ -42,5 +42,7 @@ private:
     // Used only by UTF-16 templates: their text decoded, and encoded again.
     std::vector<char> decodedBuffer;
     std::vector<char> encodedBuffer;
+    // Every template and include read so far; no output may be one.
+    filesRead read;
     templateExpansion expansion;
 };

@@ -116,6 +116,10 @@ bool templateExpansion::expand(const std::string& path, textInput& in, pendingOu
 
 bool templateExpansion::expandFile(const std::string& name, textInput& in, textOutput& out) {
     filenames.push_back(name);
+    if (settings.read != nullptr) {
+        settings.read->note(in.identity(),
+                            filenames.size() == 1 ? readRole::template_ : readRole::include);
+    }
     guard.enter(in.identity());
     const bool expanded = expandLines(in, out);
     guard.leave();

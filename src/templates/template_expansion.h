@@ -32,6 +32,8 @@ struct expandSettings {
     // The substitutions file was not read whole: with the setting above,
     // every template keeps its old output.
     bool tableIncomplete = false;
+    // Where every file expanded is noted, when given.
+    filesRead* read = nullptr;
 };
 
 // Expands templates one after another: text lines go through the expander,

@@ -318,7 +318,10 @@ public:
     refusedLocks& operator=(const refusedLocks&) = delete;
     ~refusedLocks() override { selectTreeLockSystem(previous); }
 
-    std::unique_ptr<systemLock> lockOf(const directory&) override {
+    bool identitiesAbove(const directory&, std::vector<fileIdentity>&, std::string&) override {
+        return true;
+    }
+    std::unique_ptr<systemLock> lockOf(const fileIdentity&) override {
         return std::make_unique<refusingLock>();
     }
 

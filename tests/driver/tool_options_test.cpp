@@ -327,9 +327,10 @@ TEST(ToolOptions, HelpAndVersion) {
     EXPECT_EQ(version.exitStatus, 0);
 }
 
-// A template that includes an earlier output, and an output that is itself a
-// template, read the new text under --check as in a real run; whatever the
-// order of the walk, each line says what the real run does to that output.
+// A template that includes an earlier output reads the new text under
+// --check as in a real run; an output that is itself a template is refused
+// by both; whatever the order of the walk, each line says what the real run
+// does to that output.
 TEST(Check, ReportsWhatARealRunDoesAndWritesNothing) {
     scratchDir dir;
     dir.write("subs", "");
@@ -349,8 +350,13 @@ TEST(Check, ReportsWhatARealRunDoesAndWritesNothing) {
     const auto checkedBefore = snapshot(dir, "checked");
     const toolResult check = runIn(dir, {"checked", "subs", "--check"});
     EXPECT_EQ(snapshot(dir, "checked"), checkedBefore);
-    EXPECT_EQ(check.standardError, "");
-    runIn(dir, {"written", "subs"});
+    const char* refusal = "Not writing \"{}/twice.pre\": it is a template of this run\n";
+    const auto refusalIn = [&](const std::string& tree) {
+        std::string text = refusal;
+        return text.replace(text.find("{}"), 2, tree);
+    };
+    EXPECT_EQ(check.standardError, refusalIn("checked"));
+    EXPECT_EQ(runIn(dir, {"written", "subs"}).standardError, refusalIn("written"));
     const auto after = snapshot(dir, "written");
 
     std::istringstream lines(check.standardOutput);
@@ -368,8 +374,9 @@ TEST(Check, ReportsWhatARealRunDoesAndWritesNothing) {
         EXPECT_EQ(kind, expected) << output;
         anyChange = anyChange || expected != "unchanged";
     }
-    EXPECT_EQ(count, 6u);
-    EXPECT_EQ(check.exitStatus, anyChange ? 1 : 0);
+    EXPECT_EQ(count, 5u);
+    EXPECT_TRUE(anyChange);
+    EXPECT_EQ(check.exitStatus, 2);
 }
 
 struct diffCase {
