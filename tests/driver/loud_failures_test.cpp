@@ -38,7 +38,10 @@ public:
     grantedLocks& operator=(const grantedLocks&) = delete;
     ~grantedLocks() override { selectTreeLockSystem(previous); }
 
-    std::unique_ptr<systemLock> lockOf(const directory&) override {
+    bool identitiesAbove(const directory&, std::vector<fileIdentity>&, std::string&) override {
+        return true;
+    }
+    std::unique_ptr<systemLock> lockOf(const fileIdentity&) override {
         return std::make_unique<grantedLock>();
     }
 
