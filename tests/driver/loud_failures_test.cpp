@@ -87,11 +87,11 @@ TEST(LoudFailures, ASubstitutionsFileReadPartWayIsReportedAndNeverDeployed) {
         std::string output;  // afterwards
     } cases[] = {
         // Without --strict, the written behaviour stands.
-        {{}, 0, "", "early\n"},
+        {{}, 0, "", withNativeLineEnds("early\n")},
         {{"--strict"},
          2,
          "Cannot read all of substitutions file \"/subs\": Input/output error\n",
-         "early\n"},
+         withNativeLineEnds("early\n")},
         {{"--strict", "--atomic"},
          2,
          "Cannot read all of substitutions file \"/subs\": Input/output error\n"

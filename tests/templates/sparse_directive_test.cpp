@@ -18,11 +18,12 @@ TEST(SparseDirective, AHoleInALinePassedOverIsNotRead) {
         SCOPED_TRACE(strict ? "strict" : "plain");
         memoryFileSystem memory;
         const std::size_t hole = 32 * mebibyte;
-        memory.writeFile("/t/page.pre", ">>A=" + std::string(hole, '\0') + "\n$A after\n");
+        memory.writeFile("/t/page.pre", ">>A=" + std::string(hole, '\0') + "\n$(A) after\n");
         memory.markHole("/t/page.pre", 4096, 4 + hole);
         expandSettings settings;
         settings.strict = strict;
-        testIter iter(tableOf({{"A", "v"}}), settings);
+        const subsTable table = tableOf({{"A", "v"}});
+        testIter iter(table, settings);
         iter.walk("/t", 0);
         EXPECT_EQ(iter.errors(),
                   "Directive in \"/t/page.pre\" line 1 is longer than 1052672 bytes; skipped\n");
