@@ -6,6 +6,7 @@
 
 #include "builtins/built_ins.h"
 #include "driver/environment.h"
+#include "driver/secret_values.h"
 #include "driver/table_sources.h"
 #include "events/shown_text.h"
 #include "events/text.h"
@@ -83,8 +84,9 @@ std::string givenName(const std::string& keyword, const std::string& source) {
     return "Environment variable " + quoted(variable);
 }
 
-void readSubstitutionsFile(const std::string& path, const toolOptions& tools, subsTable& table,
-                           tableSources& sources, runLog& log) {
+void readSubstitutionsFile(const std::string& path, const toolOptions& tools,
+                           const secretKeys& secrets, subsTable& table, tableSources& sources,
+                           runLog& log) {
     // A keyword the command line gave that a line replaces, with what gave it.
     std::map<std::string, std::string, keywordLess> replaced;
     const bool opened = readSubstitutions(
@@ -105,7 +107,7 @@ void readSubstitutionsFile(const std::string& path, const toolOptions& tools, su
             sources.note(keyword,
                          found == replaced.end() ? where : where + ", replacing " + found->second);
         },
-        tools.strict);
+        tools.strict, &secrets);
     if (!opened && tools.strict) {
         log.message("Cannot open substitutions file " + quoted(path));
     }
@@ -136,8 +138,15 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
             log.message("Extra argument " + quoted(positional[extra]) + " ignored");
         }
     }
-    readSubstitutionsFile(positional[1], tools, table, sources, log);
+    secretKeys secrets;
+    for (const std::string& glob : tools.secretGlobs) {
+        secrets.addGlob(glob);
+    }
+    const auto secretFiles = readSecretFiles(tools, secrets, log);
+    readSubstitutionsFile(positional[1], tools, secrets, table, sources, log);
+    applySecretFiles(secretFiles, table, sources);
     addBuiltIns(table, canonicalKeyword, log);
+    hideSecrets(secrets, table, log);
     if (tools.explain) {
         sources.noteNew(table, "built-in");
         sources.list(log, table);
@@ -164,6 +173,7 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     settings.strict = tools.strict;
     settings.explain = tools.explain;
     settings.keepOldOutputOnMessages = tools.strict && tools.atomic;
+    settings.secrets = secrets;
     subsIter iterator(table, log, *outputs, settings);
     iterator.walk(tree, start, 0);
     return valuesTaken;

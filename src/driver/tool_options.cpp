@@ -67,6 +67,19 @@ std::vector<toolOptionRow> makeTable() {
          "else there: each template with its output, verdict and messages,\n"
          "the other messages, event reports (network failures among them)\n"
          "as notes, the table with --explain, the exit status."},
+        {"secret", "GLOB",
+         [](toolOptions& t, const std::string& value) { t.secretGlobs.push_back(value); },
+         "keywords matching GLOB ('*' and '?', compared without regard to\n"
+         "case) hold secrets, as do *PASSWORD*, *PASSWD*, *SECRET*, *TOKEN*,\n"
+         "*PRIVATE_KEY*, *API_KEY* and *CREDENTIAL* always: their values are\n"
+         "shown as ******** in every report (--diff, --explain, --json,\n"
+         "messages), never in outputs. May be given more than once."},
+        {"secrets-dir", "DIR",
+         [](toolOptions& t, const std::string& value) { t.secretsDirectories.push_back(value); },
+         "each regular file directly in DIR is a secret keyword, its file\n"
+         "name, whose value is its content without one final line end; it\n"
+         "beats a line of the substitutions file. Links out of DIR, other\n"
+         "files, files over 1 MiB and names that are no keyword are refused."},
         {"help", nullptr, [](toolOptions& t, const std::string&) { t.help = true; }, "this text."},
         {"version", nullptr, [](toolOptions& t, const std::string&) { t.version = true; },
          "the program's name and version."},

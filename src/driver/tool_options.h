@@ -20,6 +20,11 @@ struct toolOptions {
     // --env=PREFIX, in the order given: the environment variables whose names
     // begin with each enter the table.
     std::vector<std::string> environmentPrefixes;
+    // --secret=GLOB: keywords whose values every report hides, beside the
+    // default patterns.
+    std::vector<std::string> secretGlobs;
+    // --secrets-dir=DIR: each file in it a secret keyword.
+    std::vector<std::string> secretsDirectories;
     // How many tool options the command line gave.
     std::size_t given = 0;
 

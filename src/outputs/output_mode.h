@@ -7,6 +7,7 @@
 #include "io/directory.h"
 #include "io/file_identity.h"
 #include "io/text_file.h"
+#include "outputs/diff_mask.h"
 #include "record/run_log.h"
 
 // Where an output lies: its directory, as the walk holds it, and its name
@@ -50,6 +51,8 @@ public:
     virtual void abandon() = 0;
     // The text is complete but not wanted: the output stays as it was.
     virtual void discard() { abandon(); }
+    // What a diff of the output must hide; told before commit.
+    void hide(hiddenValues values) { hidden = std::move(values); }
 
 protected:
     pendingOutput(std::optional<fileIdentity> identity, outputPlace place)
@@ -58,6 +61,7 @@ protected:
     std::unique_ptr<textOutput> out;
     std::optional<fileIdentity> writtenIdentity;
     outputPlace where;
+    hiddenValues hidden;
 };
 
 // How a run writes its outputs: in place, replaced whole (--atomic), or not

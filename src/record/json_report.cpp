@@ -128,6 +128,9 @@ std::string of(const runRecords& records, int exitStatus) {
             json entry = json::object();
             putText(entry, "keyword", row.keyword);
             putText(entry, "value", row.value);
+            if (row.secret) {
+                entry["secret"] = true;
+            }
             putText(entry, "source", row.source);
             putPlace(entry, row.place);
             table.push_back(std::move(entry));

@@ -1,5 +1,29 @@
 #include "record/run_log.h"
 
+namespace {
+
+std::string foldedKeyword(const std::string& keyword) {
+    std::string folded = keyword;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + ('a' - 'A'));
+        }
+    }
+    return folded;
+}
+
+std::size_t scannedBytes(const std::vector<std::string>& forms) {
+    std::size_t bytes = 0;
+    if (!forms.empty() && forms.front().size() >= runLog::shortestHidden) {
+        for (const std::string& form : forms) {
+            bytes += form.size();
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
 void runLog::beginTemplate(const std::string& templatePath, const std::string& outputPath) {
     templateOpen = true;
     currentVerdict.reset();
@@ -28,4 +52,40 @@ void runLog::templateFailed() {
 
 void runLog::endTemplate() {
     templateOpen = false;
+}
+
+void runLog::hideSecret(const std::string& keyword, const std::vector<std::string>& forms) {
+    std::vector<std::string>& held = secretForms[foldedKeyword(keyword)];
+    secretBytes = secretBytes - scannedBytes(held) + scannedBytes(forms);
+    held = forms;
+    if (scannedBytes(forms) > 0) {
+        for (const std::string& form : forms) {
+            scan.add(form);
+        }
+    }
+    // Values replaced stay hidden until they take more room than the
+    // current ones: a template that sets a secret keyword on every line
+    // cannot make the scan grow without end.
+    if (scan.size() > 4 * secretBytes + (std::size_t{1} << 20)) {
+        scan = secretScan();
+        for (const auto& entry : secretForms) {
+            if (scannedBytes(entry.second) > 0) {
+                for (const std::string& form : entry.second) {
+                    scan.add(form);
+                }
+            }
+        }
+    }
+}
+
+bool runLog::isSecret(const std::string& keyword) const {
+    return !secretForms.empty() && secretForms.count(foldedKeyword(keyword)) > 0;
+}
+
+std::string runLog::masked(std::string_view text) const {
+    return scan.masked(text, mask);
+}
+
+std::string runLog::shownValue(const std::string& keyword, const std::string& value) const {
+    return isSecret(keyword) ? std::string(mask) : masked(value);
 }

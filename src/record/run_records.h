@@ -24,7 +24,8 @@ struct runRecords {
         std::string keyword;
         std::string value;
         std::string source;
-        messagePlace place;  // of a keyword directive
+        messagePlace place;   // of a keyword directive
+        bool secret = false;  // the value is shown as a mask
     };
 
     std::vector<templateRecord> templates;

@@ -8,6 +8,7 @@
 #include "io/byte_order_mark.h"
 #include "io/encoding_messages.h"
 #include "io/paths.h"
+#include "tokens/secret_forms.h"
 
 namespace {
 
@@ -81,16 +82,37 @@ subsTable& templateExpansion::ownSubs() {
 bool templateExpansion::expand(const std::string& path, textInput& in, pendingOutput& output) {
     textOutput& out = output.text();
     guard.startTemplate(output);
+    bool expanded = false;
     try {
-        return expandFile(path, in, out) && out.flush();
+        expanded = expandFile(path, in, out) && out.flush();
     } catch (const std::bad_alloc&) {
         // What the expansion was building is gone; what it wrote so far
         // stays, and the next template starts afresh.
         filenames.clear();
         expander.useTable(currentSubs());
         log.message("Not enough memory to expand " + quoted(path));
-        return false;
     }
+    hideSecretsFound(output);
+    return expanded;
+}
+
+void templateExpansion::hideSecretsFound(pendingOutput& output) {
+    // Without secrets the lookups stay remembered from one template to the next.
+    if (!currentSubs().hasSecrets()) {
+        return;
+    }
+    const secretsFound found = expander.takeSecretsFound();
+    hiddenValues hidden;
+    hidden.everyLine = found.overflowed;
+    for (const std::string& value : found.values) {
+        if (value.empty()) {
+            continue;
+        }
+        for (std::string& form : secretForms(value)) {
+            hidden.forms.push_back(std::move(form));
+        }
+    }
+    output.hide(std::move(hidden));
 }
 
 bool templateExpansion::expandFile(const std::string& name, textInput& in, textOutput& out) {
@@ -159,7 +181,8 @@ bool templateExpansion::carryOutDirective(std::string_view directive, textOutput
     }
     const std::size_t equals = directive.find('=');
     if (equals == std::string_view::npos) {
-        lineMessage("Bad directive " + withControlsEscaped(std::string(directive)));
+        lineMessage("Bad directive " +
+                    withControlsEscaped(settings.secrets.maskedAfterFirstWord(directive)));
         return true;
     }
     setKeyword(directive.substr(0, equals), directive.substr(equals + 1));
@@ -185,6 +208,10 @@ void templateExpansion::setKeyword(std::string_view keyword, std::string_view va
     }
     const std::string& stored = tableRoom.assign(ownSubs(), name, expander.expandValue(value));
     expander.keywordSet(keyword.size());
+    if (currentSubs().isSecret(name) || settings.secrets.names(name)) {
+        ownSubs().markSecret(name);
+        log.hideSecret(name, secretForms(stored));
+    }
     if (settings.explain) {
         log.tableSource(name, stored, "directive", here());
     }

@@ -11,6 +11,7 @@
 #include "io/text_file.h"
 #include "outputs/output_mode.h"
 #include "record/run_log.h"
+#include "table/secret_keys.h"
 #include "table/subs_table.h"
 #include "templates/include_guard.h"
 #include "templates/table_budget.h"
@@ -24,6 +25,9 @@ struct expandSettings {
     bool explain = false;
     // A template that drew any message keeps its old output.
     bool keepOldOutputOnMessages = false;
+    // The keywords that a directive makes secret, and whose values the
+    // messages must not echo.
+    secretKeys secrets;
 };
 
 // Expands templates one after another: text lines go through the expander,
@@ -64,6 +68,8 @@ private:
     bool expandLines(textInput& in, textOutput& out);
     bool carryOutDirective(std::string_view directive, textOutput& out);
     void setKeyword(std::string_view keyword, std::string_view value);
+    // Tells the output which secret values its diff must hide.
+    void hideSecretsFound(pendingOutput& output);
     bool include(std::string_view name, textOutput& out);
     // Only --strict's misses need text lines whole; the line numbers of
     // directives are counted as the text streams past.

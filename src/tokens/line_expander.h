@@ -45,6 +45,8 @@ public:
     // The size expandValue would give, without building it or telling the
     // observer.
     std::size_t expandedLength(std::string_view text);
+    // The values of secret keywords found since the last call.
+    secretsFound takeSecretsFound() { return lookups.takeSecrets(); }
 
 private:
     // Where the search for a ')' or line feed last ended, so that the

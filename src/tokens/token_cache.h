@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/text_file.h"
@@ -64,6 +66,29 @@ private:
     }
 };
 
+// The values of secret keywords that lookups found, as the diff of an
+// output must hide them. A value found is written, or goes into a keyword
+// directive's value: the set may hold more than the output, never less.
+struct secretsFound {
+    // Past this many bytes only overflowed is kept, and the diff masks all.
+    static constexpr std::size_t byteLimit = std::size_t{4} << 20;
+    std::set<std::string> values;
+    std::size_t bytes = 0;
+    bool overflowed = false;
+
+    void add(const std::string& value) {
+        if (overflowed || values.count(value) > 0) {
+            return;
+        }
+        if (bytes + value.size() > byteLimit) {
+            overflowed = true;
+            return;
+        }
+        values.insert(value);
+        bytes += value.size();
+    }
+};
+
 // Remembers what token names resolved to, so that the names a template
 // repeats on every line cost a hash instead of a walk through the table.
 // Values are copied from the table: anything that changes the table, or
@@ -88,7 +113,7 @@ public:
                 std::memcmp(candidate.longName.data(), name, length) == 0) {
                 return candidate.value.text != nullptr ? &candidate.value : nullptr;
             }
-            return remember(candidate, packed, name, generation, *table);
+            return remember(candidate, packed, name, generation, *table, found);
         }
         // The value of a name packed whole (no longer than packedName::capacity);
         // its text is null and its size 0 when no keyword has the name. One
@@ -100,7 +125,8 @@ public:
                 0) {
                 // Packed again from the name, so that the packed name need
                 // not be kept in memory on the path of every token.
-                remember(candidate, packedName::of(name, packed.length), name, generation, *table);
+                remember(candidate, packedName::of(name, packed.length), name, generation, *table,
+                         found);
             }
             return candidate.value;
         }
@@ -112,12 +138,13 @@ public:
 
     private:
         friend class tokenCache;
-        reader(slot* slots, std::uint64_t generation, const subsTable& table)
-            : slots(slots), generation(generation), table(&table) {}
+        reader(slot* slots, std::uint64_t generation, const subsTable& table, secretsFound& found)
+            : slots(slots), generation(generation), table(&table), found(&found) {}
 
         slot* slots;
         std::uint64_t generation;
         const subsTable* table;
+        secretsFound* found;
     };
 
     // Valid until the next forget(). The slots are made on the first use, so
@@ -126,10 +153,17 @@ public:
         if (slots.empty()) {
             slots.resize(slotCount);
         }
-        return {slots.data(), generation, table};
+        return {slots.data(), generation, table, secrets};
     }
 
     void forget() { ++generation; }
+
+    // The secret values found since the last call. The lookups are
+    // forgotten, so that the next output's are found again.
+    secretsFound takeSecrets() {
+        forget();
+        return std::exchange(secrets, secretsFound());
+    }
 
 private:
     static constexpr unsigned slotBits = 10;
@@ -146,7 +180,8 @@ private:
     // Kept out of the lookup that every token makes: a miss is rare.
     [[gnu::noinline]] static const cachedValue* remember(slot& candidate, const packedName& packed,
                                                          const char* name, std::uint64_t generation,
-                                                         const subsTable& table) {
+                                                         const subsTable& table,
+                                                         secretsFound* found) {
         candidate.name = packed;
         candidate.longName.assign(name, packed.length);
         candidate.generation = generation;
@@ -155,6 +190,9 @@ private:
         candidate.value.size = 0;
         if (text == nullptr) {
             return nullptr;
+        }
+        if (table.isSecret(candidate.longName)) {
+            found->add(*text);
         }
         candidate.value.size = text->size();
         if (text->size() <= shortPiece) {
@@ -165,4 +203,5 @@ private:
 
     std::vector<slot> slots;
     std::uint64_t generation = 1;
+    secretsFound secrets;
 };
