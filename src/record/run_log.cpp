@@ -60,7 +60,7 @@ void runLog::hideSecret(const std::string& keyword, const std::vector<std::strin
     held = forms;
     if (scannedBytes(forms) > 0) {
         for (const std::string& form : forms) {
-            scan.add(form);
+            scan.add(form, shortestHidden);
         }
     }
     // Values replaced stay hidden until they take more room than the
@@ -71,7 +71,7 @@ void runLog::hideSecret(const std::string& keyword, const std::vector<std::strin
         for (const auto& entry : secretForms) {
             if (scannedBytes(entry.second) > 0) {
                 for (const std::string& form : entry.second) {
-                    scan.add(form);
+                    scan.add(form, shortestHidden);
                 }
             }
         }

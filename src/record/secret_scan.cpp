@@ -16,7 +16,25 @@ std::uint64_t hashOf(std::string_view text) {
 
 }  // namespace
 
-void secretScan::add(std::string_view form) {
+void secretScan::add(std::string_view form, std::size_t shortestLine) {
+    if (form.find('\n') == std::string_view::npos) {
+        addLine(form);
+        return;
+    }
+    for (std::size_t begin = 0; begin <= form.size();) {
+        const std::size_t end = std::min(form.find('\n', begin), form.size());
+        std::string_view line = form.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.size() >= shortestLine) {
+            addLine(line);
+        }
+        begin = end + 1;
+    }
+}
+
+void secretScan::addLine(std::string_view form) {
     if (form.size() <= pieceLength) {
         addPiece(form);
         return;

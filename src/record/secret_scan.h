@@ -21,7 +21,9 @@ public:
     // A byte range [first, second) of a text.
     using span = std::pair<std::size_t, std::size_t>;
 
-    void add(std::string_view form);
+    // A form of several lines is looked for line by line, as a diff shows
+    // each line after a mark; lines shorter than shortestLine are left out.
+    void add(std::string_view form, std::size_t shortestLine = 1);
     bool empty() const { return byLength.empty(); }
     // The bytes the pieces hold, for the owner's bound on memory.
     std::size_t size() const { return heldBytes; }
@@ -31,6 +33,7 @@ public:
     std::string masked(std::string_view text, std::string_view mask) const;
 
 private:
+    void addLine(std::string_view line);
     void addPiece(std::string_view piece);
 
     // The pieces of each length by their hash.
