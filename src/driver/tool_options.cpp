@@ -71,9 +71,9 @@ std::vector<toolOptionRow> makeTable() {
          [](toolOptions& t, const std::string& value) { t.secretGlobs.push_back(value); },
          "keywords matching GLOB ('*' and '?', compared without regard to\n"
          "case) hold secrets, as do *PASSWORD*, *PASSWD*, *SECRET*, *TOKEN*,\n"
-         "*PRIVATE_KEY*, *API_KEY* and *CREDENTIAL* always: their values are\n"
-         "shown as ******** in every report (--diff, --explain, --json,\n"
-         "messages), never in outputs. May be given more than once."},
+         "*PRIVATE_KEY*, *API_KEY* and *CREDENTIAL* always: outputs get their\n"
+         "values as they are, every report (--diff, --explain, --json,\n"
+         "messages) shows ******** instead. May be given more than once."},
         {"secrets-dir", "DIR",
          [](toolOptions& t, const std::string& value) { t.secretsDirectories.push_back(value); },
          "each regular file directly in DIR is a secret keyword, its file\n"
