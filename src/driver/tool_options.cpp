@@ -4,6 +4,7 @@
 
 #include "events/text.h"
 #include "outputs/output_diff.h"
+#include "table/secret_keys.h"
 #include "table/subs_table.h"
 
 namespace {
@@ -99,7 +100,10 @@ optionReading readDoubleDash(const std::string& argument, toolOptions& tools) {
         return name == candidate.name;
     });
     if (row == table.end()) {
-        return refused("Unknown option " + quoted(argument) + "; see fillwright --help");
+        // "--DB_PASSWORD=..." is a keyword option with one dash too many,
+        // and its value must not reach a CI log.
+        return refused("Unknown option " + quoted(secretKeys().maskedAfterFirstWord(argument)) +
+                       "; see fillwright --help");
     }
     if (!row->takesValue() && equals != std::string::npos) {
         return refused("Option --" + name + " takes no value");
