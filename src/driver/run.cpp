@@ -6,6 +6,7 @@
 
 #include "builtins/built_ins.h"
 #include "driver/environment.h"
+#include "driver/secret_values.h"
 #include "driver/table_sources.h"
 #include "events/shown_text.h"
 #include "events/text.h"
@@ -86,8 +87,9 @@ std::string givenName(const std::string& keyword, const std::string& source) {
 }
 
 // False when the file was opened but not read to its end.
-bool readSubstitutionsFile(const std::string& path, const toolOptions& tools, subsTable& table,
-                           tableSources& sources, runLog& log) {
+bool readSubstitutionsFile(const std::string& path, const toolOptions& tools,
+                           const secretKeys& secrets, subsTable& table, tableSources& sources,
+                           runLog& log) {
     // A keyword the command line gave that a line replaces, with what gave it.
     std::map<std::string, std::string, keywordLess> replaced;
     const substitutionsReading reading = readSubstitutions(
@@ -108,7 +110,7 @@ bool readSubstitutionsFile(const std::string& path, const toolOptions& tools, su
             sources.note(keyword,
                          found == replaced.end() ? where : where + ", replacing " + found->second);
         },
-        tools.strict);
+        tools.strict, &secrets);
     if (!reading.opened && tools.strict) {
         log.message("Cannot open substitutions file " + quoted(path));
     }
@@ -146,8 +148,16 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
             log.message("Extra argument " + quoted(positional[extra]) + " ignored");
         }
     }
-    const bool tableWhole = readSubstitutionsFile(positional[1], tools, table, sources, log);
+    secretKeys secrets;
+    for (const std::string& glob : tools.secretGlobs) {
+        secrets.addGlob(glob);
+    }
+    const auto secretFiles = readSecretFiles(tools, secrets, log);
+    const bool tableWhole =
+        readSubstitutionsFile(positional[1], tools, secrets, table, sources, log);
+    applySecretFiles(secretFiles, table, sources);
     addBuiltIns(table, canonicalKeyword, log);
+    hideSecrets(secrets, table, log);
     if (tools.explain) {
         sources.noteNew(table, "built-in");
         sources.list(log, table);
@@ -180,6 +190,7 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     settings.keepOldOutputOnMessages = tools.strict && tools.atomic;
     settings.tableIncomplete = !tableWhole;
     settings.escape = escapeChoiceNamed(tools.escape).value_or(escapeChoice::none);
+    settings.secrets = secrets;
     subsIter iterator(table, log, *outputs, settings);
     iterator.walk(tree, start, 0);
     throwIfInterrupted();

@@ -4,6 +4,7 @@
 
 #include "events/text.h"
 #include "outputs/output_diff.h"
+#include "table/secret_keys.h"
 #include "table/subs_table.h"
 
 namespace {
@@ -76,6 +77,19 @@ std::vector<toolOptionRow> makeTable() {
          ".json, xml for .xml, .config, .csproj, .props, .targets, .xaml,\n"
          ".resx and .manifest, none for others. Keyword directives' values\n"
          "are not escaped; the tokens that write them are."},
+        {"secret", "GLOB",
+         [](toolOptions& t, const std::string& value) { t.secretGlobs.push_back(value); },
+         "keywords matching GLOB ('*' and '?', compared without regard to\n"
+         "case) hold secrets, as do *PASSWORD*, *PASSWD*, *SECRET*, *TOKEN*,\n"
+         "*PRIVATE_KEY*, *API_KEY* and *CREDENTIAL* always: outputs get their\n"
+         "values as they are, every report (--diff, --explain, --json,\n"
+         "messages) shows ******** instead. May be given more than once."},
+        {"secrets-dir", "DIR",
+         [](toolOptions& t, const std::string& value) { t.secretsDirectories.push_back(value); },
+         "each regular file directly in DIR is a secret keyword, its file\n"
+         "name, whose value is its content without one final line end; it\n"
+         "beats a line of the substitutions file. Links out of DIR, other\n"
+         "files, files over 1 MiB and names that are no keyword are refused."},
         {"help", nullptr, [](toolOptions& t, const std::string&) { t.help = true; }, "this text."},
         {"version", nullptr, [](toolOptions& t, const std::string&) { t.version = true; },
          "the program's name and version."},
@@ -95,7 +109,10 @@ optionReading readDoubleDash(const std::string& argument, toolOptions& tools) {
         return name == candidate.name;
     });
     if (row == table.end()) {
-        return refused("Unknown option " + quoted(argument) + "; see fillwright --help");
+        // "--DB_PASSWORD=..." is a keyword option with one dash too many,
+        // and its value must not reach a CI log.
+        return refused("Unknown option " + quoted(secretKeys().maskedAfterFirstWord(argument)) +
+                       "; see fillwright --help");
     }
     if (!row->takesValue() && equals != std::string::npos) {
         return refused("Option --" + name + " takes no value");

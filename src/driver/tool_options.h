@@ -22,6 +22,11 @@ struct toolOptions {
     std::vector<std::string> environmentPrefixes;
     // --escape=KIND as given; checked once the command line is read.
     std::string escape;
+    // --secret=GLOB: keywords whose values every report hides, beside the
+    // default patterns.
+    std::vector<std::string> secretGlobs;
+    // --secrets-dir=DIR: each file in it a secret keyword.
+    std::vector<std::string> secretsDirectories;
     // How many tool options the command line gave.
     std::size_t given = 0;
 

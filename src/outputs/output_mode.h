@@ -11,6 +11,7 @@
 #include "io/text_file.h"
 #include "outputs/reader_bound.h"
 #include "outputs/files_read.h"
+#include "outputs/diff_mask.h"
 #include "record/run_log.h"
 
 // Where an output lies: its directory, as the walk holds it, and its name
@@ -74,6 +75,8 @@ public:
     // The secret keywords whose values went into the text: a message for
     // each where everyone may read the output.
     void reportSecrets(const std::vector<std::string>& keywords);
+    // What a diff of the output must hide; told before commit.
+    void hide(hiddenValues values) { hidden = std::move(values); }
 
 protected:
     // An existing output written in place must be narrowed before the text
@@ -89,6 +92,7 @@ protected:
     outputPlace where;
     // Who may read the output, where the system keeps permission bits.
     std::optional<readerBound> bound;
+    hiddenValues hidden;
 };
 
 // How a run writes its outputs: in place, replaced whole (--atomic), or not

@@ -263,7 +263,7 @@ bool previewOutput::settle() {
         if (holds == nameHolds::symbolicLink) {
             log.diff("Output " + shown + " differs; it is a link, whose text is not shown\n");
         } else {
-            outputDiff::write(log, shown, old, file);
+            outputDiff::write(log, shown, old, file, hidden);
         }
     }
     file.close();

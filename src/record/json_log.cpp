@@ -9,27 +9,31 @@ jsonLog::jsonLog(std::ostream& errors, std::ostream& output, const settings& cho
 
 void jsonLog::writeMessage(const std::string& text, messagePlace place) {
     // Flushed as on the console: a killed run still leaves its messages.
-    errors << text << std::endl;
+    std::string shown = masked(text);
+    errors << shown << std::endl;
     auto& messages = records.current ? records.current->messages : records.messages;
-    jsonReport::add(messages, text, std::move(place));
+    place.file = masked(place.file);
+    jsonReport::add(messages, shown, std::move(place));
 }
 
 // The document leaves out the other notes (the wait for the tree's lock).
 void jsonLog::note(const std::string& text) {
-    errors << text << std::endl;
+    errors << masked(text) << std::endl;
 }
 
 void jsonLog::event(const std::string& text) {
+    std::string shown = masked(text);
     if (config.showEvents) {
-        errors << text << std::endl;
+        errors << shown << std::endl;
     }
-    jsonReport::add(records.notes, text, {});
+    jsonReport::add(records.notes, shown, {});
 }
 
 void jsonLog::output(std::string_view) {}
 
 void jsonLog::templateBegun(const std::string& templatePath, const std::string& outputPath) {
-    records.current = runRecords::templateRecord{templatePath, outputPath, std::nullopt, {}, {}};
+    records.current =
+        runRecords::templateRecord{masked(templatePath), masked(outputPath), std::nullopt, {}, {}};
 }
 
 void jsonLog::verdictGiven(outputVerdict, outputVerdict kept) {
@@ -38,7 +42,7 @@ void jsonLog::verdictGiven(outputVerdict, outputVerdict kept) {
 
 void jsonLog::diff(std::string_view text) {
     if (records.current) {
-        jsonReport::append(records.current->diff, text, jsonReport::diffLimit);
+        jsonReport::append(records.current->diff, masked(text), jsonReport::diffLimit);
     }
 }
 
@@ -57,7 +61,9 @@ void jsonLog::templateEnded() {
 
 void jsonLog::tableSource(const std::string& keyword, const std::string& value,
                           const std::string& source, messagePlace place) {
-    jsonReport::add(records, keyword, value, source, std::move(place));
+    place.file = masked(place.file);
+    jsonReport::add(records, masked(keyword), shownValue(keyword, value), masked(source),
+                    std::move(place), isSecret(keyword));
 }
 
 void jsonLog::runEnded(int exitStatus) {

@@ -162,7 +162,7 @@ void add(runRecords::messageList& list, std::string_view text, messagePlace plac
 }
 
 void add(runRecords& records, const std::string& keyword, std::string_view value,
-         const std::string& source, messagePlace place) {
+         const std::string& source, messagePlace place, bool secret) {
     const std::size_t cost = keyword.size() + std::min(value.size(), valueLimit) + source.size() +
                              place.file.size() + entryCost;
     if (records.tableBytes + cost > tableBudget) {
@@ -170,7 +170,7 @@ void add(runRecords& records, const std::string& keyword, std::string_view value
         return;
     }
     records.tableBytes += cost;
-    runRecords::tableEntry entry{keyword, {}, source, std::move(place)};
+    runRecords::tableEntry entry{keyword, {}, source, std::move(place), secret};
     append(entry.value, value, valueLimit);
     records.table.push_back(std::move(entry));
 }
@@ -213,6 +213,9 @@ std::string closing(const runRecords& records, int exitStatus) {
             json entry = json::object();
             putText(entry, "keyword", row.keyword);
             putCutText(entry, "value", row.value);
+            if (row.secret) {
+                entry["secret"] = true;
+            }
             putText(entry, "source", row.source);
             putPlace(entry, row.place);
             table.push_back(std::move(entry));

@@ -35,7 +35,7 @@ void append(runRecords::cutText& to, std::string_view text, std::size_t limit);
 void add(runRecords::messageList& list, std::string_view text, messagePlace place);
 // Adds a table entry within the table's budget.
 void add(runRecords& records, const std::string& keyword, std::string_view value,
-         const std::string& source, messagePlace place);
+         const std::string& source, messagePlace place, bool secret);
 
 // The document up to its first template.
 std::string opening();

@@ -40,7 +40,8 @@ struct runRecords {
         std::string keyword;
         cutText value;
         std::string source;
-        messagePlace place;  // of a keyword directive
+        messagePlace place;   // of a keyword directive
+        bool secret = false;  // the value is shown as a mask
     };
 
     // The template being walked, until it ends and is written out.

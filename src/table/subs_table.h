@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "messages/message_log.h"
+
+class secretKeys;
 
 // The order of keywords: ASCII letters compare without regard to case;
 // differing bytes compare as signed 8-bit values after folding.
@@ -31,8 +34,17 @@ public:
     std::size_t size() const { return table.size(); }
     const entries& all() const { return table; }
 
+    // A secret keyword's value is hidden in every report; the mark stays
+    // with the keyword whatever values it is given later.
+    void markSecret(const std::string& keyword) { secrets.insert(keyword); }
+    bool isSecret(const std::string& keyword) const {
+        return !secrets.empty() && secrets.count(keyword) > 0;
+    }
+    bool hasSecrets() const { return !secrets.empty(); }
+
 private:
     entries table;
+    std::set<std::string, keywordLess> secrets;
 };
 
 // Told the keyword and line number (from 1) of every line applied.
@@ -52,7 +64,10 @@ struct substitutionsReading {
 // Applies the keyword=value lines of a substitutions file (of standard input
 // for "-"); not opened, with nothing added and no message, when the file
 // cannot be opened. The lines before a read error stay applied. With
-// namePlaces, a rejected line's message says which file and line it is.
+// namePlaces, a rejected line's message says which file and line it is. A
+// rejected line whose first word names a secret keyword (of secrets, or by
+// the default patterns when null) is shown with the rest masked.
 substitutionsReading readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
                                        const appliedLine& applied = nullptr,
-                                       bool namePlaces = false);
+                                       bool namePlaces = false,
+                                       const secretKeys* secrets = nullptr);

@@ -8,8 +8,8 @@
 #include "io/encoding_messages.h"
 #include "io/marked_text_input.h"
 #include "io/paths.h"
-#include "table/secret_keys.h"
 #include "templates/token_misses.h"
+#include "tokens/secret_forms.h"
 
 namespace {
 
@@ -72,9 +72,6 @@ templateExpansion::templateExpansion(const subsTable& table, runLog& log, const 
                                      const expandSettings& settings)
     : globalSubs(&table), log(log), outputs(outputs), settings(settings), expander(table) {
     expander.observeMisses(settings.strict ? this : nullptr);
-    const auto& entries = table.all();
-    watchSecrets = std::any_of(entries.begin(), entries.end(),
-                               [](const auto& entry) { return isSecretKey(entry.first); });
     expander.observeRefusals(this);
 }
 
@@ -90,28 +87,44 @@ bool templateExpansion::expand(const std::string& path, textInput& in, pendingOu
                                textOutput& out) {
     written = &output;
     guard.startTemplate(output);
-    if (watchSecrets) {
-        secretsSeen.clear();
-        expander.collectSecrets(&secretsSeen);
-    }
     std::string_view outputPath = path;
     if (outputPath.size() >= templateEnding.size() &&
         outputPath.substr(outputPath.size() - templateEnding.size()) == templateEnding) {
         outputPath.remove_suffix(templateEnding.size());
     }
     expander.escapeWith(escapeFilterFor(settings.escape, outputPath));
+    bool expanded = false;
     try {
-        const bool expanded = expandFile(path, in, out) && out.flush();
-        output.reportSecrets(secretsSeen);
-        return expanded;
+        expanded = expandFile(path, in, out) && out.flush();
     } catch (const std::bad_alloc&) {
         // What the expansion was building is gone; what it wrote so far
         // stays, and the next template starts afresh.
         filenames.clear();
         expander.useTable(currentSubs());
         log.message("Not enough memory to expand " + quoted(path));
-        return false;
     }
+    hideSecretsFound(output);
+    return expanded;
+}
+
+void templateExpansion::hideSecretsFound(pendingOutput& output) {
+    // Without secrets the lookups stay remembered from one template to the next.
+    if (!currentSubs().hasSecrets()) {
+        return;
+    }
+    const secretsFound found = expander.takeSecretsFound();
+    output.reportSecrets({found.keywords.begin(), found.keywords.end()});
+    hiddenValues hidden;
+    hidden.everyLine = found.overflowed;
+    for (const std::string& value : found.values) {
+        if (value.empty()) {
+            continue;
+        }
+        for (std::string& form : secretForms(value)) {
+            hidden.forms.push_back(std::move(form));
+        }
+    }
+    output.hide(std::move(hidden));
 }
 
 bool templateExpansion::expandFile(const std::string& name, textInput& in, textOutput& out) {
@@ -188,7 +201,8 @@ bool templateExpansion::carryOutDirective(std::string_view directive, textOutput
     }
     const std::size_t equals = directive.find('=');
     if (equals == std::string_view::npos) {
-        lineMessage("Bad directive " + withControlsEscaped(std::string(directive)));
+        lineMessage("Bad directive " +
+                    withControlsEscaped(settings.secrets.maskedAfterFirstWord(directive)));
         return true;
     }
     setKeyword(directive.substr(0, equals), directive.substr(equals + 1));
@@ -212,12 +226,12 @@ void templateExpansion::setKeyword(std::string_view keyword, std::string_view va
                     std::to_string(tableBudget::limit) + " bytes; directive ignored");
         return;
     }
-    if (!watchSecrets && isSecretKey(name)) {
-        watchSecrets = true;
-        expander.collectSecrets(&secretsSeen);
-    }
     const std::string& stored = tableRoom.assign(ownSubs(), name, expander.expandValue(value));
     expander.keywordSet(keyword.size());
+    if (currentSubs().isSecret(name) || settings.secrets.names(name)) {
+        ownSubs().markSecret(name);
+        log.hideSecret(name, secretForms(stored));
+    }
     if (settings.explain) {
         log.tableSource(name, stored, "directive", here());
     }

@@ -11,6 +11,7 @@
 #include "io/text_file.h"
 #include "outputs/output_mode.h"
 #include "record/run_log.h"
+#include "table/secret_keys.h"
 #include "table/subs_table.h"
 #include "templates/include_guard.h"
 #include "templates/output_escape.h"
@@ -34,6 +35,9 @@ struct expandSettings {
     bool tableIncomplete = false;
     // Where every file expanded is noted, when given.
     filesRead* read = nullptr;
+    // The keywords that a directive makes secret, and whose values the
+    // messages must not echo.
+    secretKeys secrets;
 };
 
 // Expands templates one after another: text lines go through the expander,
@@ -78,6 +82,8 @@ private:
     bool expandLines(textInput& in, textOutput& out);
     bool carryOutDirective(std::string_view directive, textOutput& out);
     void setKeyword(std::string_view keyword, std::string_view value);
+    // Tells the output which secret values its diff must hide.
+    void hideSecretsFound(pendingOutput& output);
     bool include(std::string_view name, textOutput& out);
     // Only --strict's misses need text lines whole; the line numbers of
     // directives are counted as the text streams past.
@@ -102,10 +108,6 @@ private:
     expandSettings settings;
     // The output being written, told of each include before its text goes in.
     pendingOutput* written = nullptr;
-    // Once the table holds a secret keyword, those whose values each
-    // template's text takes are collected for its output.
-    bool watchSecrets = false;
-    std::vector<std::string> secretsSeen;
     // Lines read whole, at every include depth: a line is done with before
     // an include it holds is expanded.
     std::vector<char> lineBuffer;

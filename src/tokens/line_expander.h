@@ -51,8 +51,6 @@ public:
     // expandLine and the values given to expandValue.
     void observeMisses(missObserver* observer) { misses = observer; }
     bool observing() const { return misses != nullptr; }
-    // See tokenCache::collectSecrets.
-    void collectSecrets(std::vector<std::string>* seen) { lookups.collectSecrets(seen); }
     // Null for none; told of the text lines and the values expanded.
     void observeRefusals(refusalObserver* observer) { refusals = observer; }
     // Every token of the text lines without a filter of its own goes through
@@ -75,6 +73,8 @@ public:
     // The size expandValue would give, without building it or telling the
     // observer.
     std::size_t expandedLength(std::string_view text);
+    // The values of secret keywords found since the last call.
+    secretsFound takeSecretsFound() { return lookups.takeSecrets(); }
 
 private:
     // Where the search for a ')' or line feed last ended, so that the

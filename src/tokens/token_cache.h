@@ -4,12 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "io/text_file.h"
-#include "table/secret_keys.h"
 #include "table/subs_table.h"
 #include "tokens/token_form.h"
 
@@ -73,6 +74,36 @@ private:
     }
 };
 
+// The values of secret keywords that lookups found, as the diff of an
+// output must hide them. A value found is written, or goes into a keyword
+// directive's value: the set may hold more than the output, never less.
+struct secretsFound {
+    // Past this many bytes only overflowed is kept, and the diff masks all.
+    static constexpr std::size_t byteLimit = std::size_t{4} << 20;
+    std::set<std::string> values;
+    // Their keywords, as the table spells them: an output others may read
+    // is told of each.
+    std::set<std::string> keywords;
+    std::size_t bytes = 0;
+    bool overflowed = false;
+
+    void add(const std::string& keyword, const std::string& value) {
+        if (value.empty()) {
+            return;
+        }
+        keywords.insert(keyword);
+        if (overflowed || values.count(value) > 0) {
+            return;
+        }
+        if (bytes + value.size() > byteLimit) {
+            overflowed = true;
+            return;
+        }
+        values.insert(value);
+        bytes += value.size();
+    }
+};
+
 // Remembers what token names resolved to, so that the names a template
 // repeats on every line cost a hash instead of a walk through the table.
 // Values are copied from the table: anything that changes the table, or
@@ -132,11 +163,11 @@ public:
               generation(cache.generation),
               table(&table),
               escape(cache.escape),
-              secrets(cache.secretsSeen) {}
+              found(&cache.secrets) {}
 
         const cachedValue& remember(slot& candidate, const packedName& packed, const char* name) {
             return tokenCache::remember(candidate, *spare, packed, name, generation, *table,
-                                        escape, secrets);
+                                        escape, *found);
         }
 
         slot* slots;
@@ -144,7 +175,7 @@ public:
         std::uint64_t generation;
         const subsTable* table;
         valueFilter escape;
-        std::vector<std::string>* secrets;
+        secretsFound* found;
     };
 
     // Valid until the next forget(). The slots are made on the first use, so
@@ -166,12 +197,12 @@ public:
             forget();
         }
     }
-    // From now on each secret keyword (isSecretKey) with a value that a name
-    // resolves to is added to seen, once; null for none. Everything is
-    // forgotten, so that the names already cached are looked up again.
-    void collectSecrets(std::vector<std::string>* seen) {
-        secretsSeen = seen;
+
+    // The secret values found since the last call. The lookups are
+    // forgotten, so that the next output's are found again.
+    secretsFound takeSecrets() {
         forget();
+        return std::exchange(secrets, secretsFound());
     }
 
 private:
@@ -197,7 +228,7 @@ private:
                                                          std::uint64_t generation,
                                                          const subsTable& table,
                                                          valueFilter escape,
-                                                         std::vector<std::string>* secrets) {
+                                                         secretsFound& found) {
         candidate.name = packed;
         candidate.longName.assign(name, packed.length);
         candidate.generation = generation;
@@ -206,11 +237,9 @@ private:
         const std::string* text = table.find(candidate.longName);
         // A miss is where a name first meets the table: the secrets are
         // noted there, off the path of every token.
-        if (secrets != nullptr) {
-            noteSecret(text != nullptr ? std::string_view(candidate.longName)
-                                       : readTokenForm(candidate.longName).name,
-                       table, *secrets);
-        }
+        noteSecret(text != nullptr ? std::string_view(candidate.longName)
+                                   : readTokenForm(candidate.longName).name,
+                   table, found);
         if (text != nullptr && escape == nullptr) {
             value.text = text;
             return fill(value, {}, candidate.filtered);
@@ -239,17 +268,13 @@ private:
         return fill(spare.value, result, spare.filtered);
     }
 
-    static void noteSecret(std::string_view name, const subsTable& table,
-                           std::vector<std::string>& secrets) {
-        if (!isSecretKey(std::string(name))) {
+    static void noteSecret(std::string_view name, const subsTable& table, secretsFound& found) {
+        if (!table.hasSecrets()) {
             return;
         }
         const auto entry = table.all().find(std::string(name));
-        if (entry == table.all().end() || entry->second.empty()) {
-            return;
-        }
-        if (std::find(secrets.begin(), secrets.end(), entry->first) == secrets.end()) {
-            secrets.push_back(entry->first);
+        if (entry != table.all().end() && table.isSecret(entry->first)) {
+            found.add(entry->first, entry->second);
         }
     }
 
@@ -277,5 +302,5 @@ private:
     slot spare;
     std::uint64_t generation = 1;
     valueFilter escape = nullptr;
-    std::vector<std::string>* secretsSeen = nullptr;
+    secretsFound secrets;
 };

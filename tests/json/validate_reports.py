@@ -75,7 +75,8 @@ def main():
     command = args.runner + [args.tool]
     runs = [["--json"], ["--json", "--check"], ["--json", "--diff", "--explain"],
             ["--json", "--strict", "--atomic"], ["--json", "--verbose", "--strict"],
-            ["--json", "--env=FW_", "-FQDN=a.b"]]
+            ["--json", "--env=FW_", "-FQDN=a.b"],
+            ["--json", "--diff", "--explain", "--secret=*"]]
     failures = 0
     checked = 0
     environment = dict(os.environ, FW_COLOR="blue", WINEDEBUG="-all")
