@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,10 @@ TEST(Secrets, SecretsDirectoryValuesAreWrittenExactly) {
         "-----BEGIN PRIVATE KEY-----\nMIIBVQIBADANBgkqhkiG9w0BAQEFAASC\n"
         "AT8wggE7AgEAAkEAq7BFUpkGp3+LQmlQ\n-----END PRIVATE KEY-----";
     dir.write("tree/key.pem.pre", "$(tls.key)\n");
+    // A key goes only into an output its owner alone may read.
+    std::filesystem::permissions(
+        dir.path() / "tree/key.pem.pre",
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     dir.write("subs.txt", "tls.key=replaced by the directory\n");
     dir.write("secrets/tls.key", pem + "\n");
     const toolResult explained =
