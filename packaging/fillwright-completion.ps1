@@ -7,7 +7,7 @@
 Register-ArgumentCompleter -Native -CommandName fillwright, fillwright.exe -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
 
-    $toolOptions = '--check', '--diff', '--strict', '--explain', '--verbose', '--atomic', '--env=', '--json', '--help', '--version'
+    $toolOptions = '--check', '--diff', '--strict', '--explain', '--verbose', '--atomic', '--env=', '--json', '--help', '--version', '--output-root=', '--values='
 
     # The arguments wholly before the cursor (the first element is the
     # command); a quoted one, such as '-MOTD=$(HOST)', by its text inside the

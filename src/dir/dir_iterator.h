@@ -41,6 +41,8 @@ protected:
     // The directory whose entries are being handed out, held open; null
     // outside a walk.
     const directory* directoryListed() const { return walking.empty() ? nullptr : walking.back(); }
+    // Every directory being walked, the start first and the listed one last.
+    const std::vector<const directory*>& directoriesWalking() const { return walking; }
 
     messageLog& log;
     // A starting directory that cannot be listed is named too; by default

@@ -83,10 +83,11 @@ std::string givenName(const std::string& keyword, const std::string& source) {
     return "Environment variable " + quoted(variable);
 }
 
+// A keyword the command line gave that a line replaces, with what gave it.
+using replacedValues = std::map<std::string, std::string, keywordLess>;
+
 void readSubstitutionsFile(const std::string& path, const toolOptions& tools, subsTable& table,
-                           tableSources& sources, runLog& log) {
-    // A keyword the command line gave that a line replaces, with what gave it.
-    std::map<std::string, std::string, keywordLess> replaced;
+                           tableSources& sources, replacedValues& replaced, runLog& log) {
     const bool opened = readSubstitutions(
         table, path, log,
         [&](const std::string& keyword, std::size_t line) {
@@ -109,6 +110,33 @@ void readSubstitutionsFile(const std::string& path, const toolOptions& tools, su
     if (!opened && tools.strict) {
         log.message("Cannot open substitutions file " + quoted(path));
     }
+}
+
+// The output root must be a directory apart from the templates' tree,
+// which is only read.
+bool usableOutputRoot(const std::string& path, const directory& root, const std::string& tree,
+                      const directory& start, runLog& log) {
+    if (!root.isOpen()) {
+        log.message("Cannot open output root " + quoted(path) + " as a directory");
+        return false;
+    }
+    if (start.isOpen() && root.liesWithin(start)) {
+        log.message("Output root " + quoted(path) + " lies in the starting directory " +
+                    quoted(tree) + ", which is only read");
+        return false;
+    }
+    return true;
+}
+
+bool lockTree(std::optional<treeLock>& lock, const directory& dir, const std::string& name,
+              treeLock::kind wanted, runLog& log) {
+    lock.emplace(dir, wanted,
+                 [&] { log.note("Waiting for another run over " + quoted(name) + " to finish"); });
+    if (!lock->held()) {
+        log.message("Cannot lock " + quoted(name) + ": " + lock->refusal());
+        return false;
+    }
+    return true;
 }
 
 // The run's way of writing outputs; null, after the message, when it cannot
@@ -136,7 +164,11 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
             log.message("Extra argument " + quoted(positional[extra]) + " ignored");
         }
     }
-    readSubstitutionsFile(positional[1], tools, table, sources, log);
+    replacedValues replaced;
+    readSubstitutionsFile(positional[1], tools, table, sources, replaced, log);
+    for (const std::string& file : tools.valuesFiles) {
+        readSubstitutionsFile(file, tools, table, sources, replaced, log);
+    }
     addBuiltIns(table, canonicalKeyword, log);
     if (tools.explain) {
         sources.noteNew(table, "built-in");
@@ -148,23 +180,43 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     }
     const std::string& tree = positional[0];
     const directory start = directory::open(tree);
+    const bool rooted = !tools.outputRoot.empty();
+    const directory root = rooted ? directory::open(tools.outputRoot) : directory();
+    if (rooted && !usableOutputRoot(tools.outputRoot, root, tree, start, log)) {
+        return false;
+    }
     // Two runs at once would mix their texts in an output; a run that only
     // looks would see one half written.
-    std::optional<treeLock> lock;
+    const treeLock::kind writing =
+        tools.previews() ? treeLock::kind::shared : treeLock::kind::exclusive;
+    std::optional<treeLock> locks[2];
     if (start.isOpen()) {
-        lock.emplace(
-            start, tools.previews() ? treeLock::kind::shared : treeLock::kind::exclusive,
-            [&] { log.note("Waiting for another run over " + quoted(tree) + " to finish"); });
-        if (!lock->held()) {
-            log.message("Cannot lock " + quoted(tree) + ": " + lock->refusal());
-            return valuesTaken;
+        // Taken in the order of the directories' identities, so that two runs
+        // whose trees cross cannot each wait for the other.
+        const bool rootFirst = rooted && root.identity() < start.identity();
+        const std::pair<const directory*, const std::string*> order[] = {
+            {rootFirst ? &root : &start, rootFirst ? &tools.outputRoot : &tree},
+            {rootFirst ? &start : &root, rootFirst ? &tree : &tools.outputRoot}};
+        for (std::size_t taken = 0; taken < (rooted ? 2 : 1); ++taken) {
+            const auto& [dir, name] = order[taken];
+            if (!lockTree(locks[taken], *dir, *name,
+                          dir == &start && rooted ? treeLock::kind::shared : writing, log)) {
+                return valuesTaken;
+            }
         }
+    }
+    std::optional<outputRoot> outputsRoot;
+    if (rooted && start.isOpen()) {
+        outputsRoot.emplace(root, tools.outputRoot, tree, start, !tools.previews(), log);
     }
     expandSettings settings;
     settings.strict = tools.strict;
     settings.explain = tools.explain;
     settings.keepOldOutputOnMessages = tools.strict && tools.atomic;
     subsIter iterator(table, log, *outputs, settings);
+    if (outputsRoot) {
+        iterator.writeUnder(*outputsRoot);
+    }
     iterator.walk(tree, start, 0);
     return valuesTaken;
 }

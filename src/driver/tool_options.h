@@ -20,6 +20,11 @@ struct toolOptions {
     // --env=PREFIX, in the order given: the environment variables whose names
     // begin with each enter the table.
     std::vector<std::string> environmentPrefixes;
+    // --output-root=DIR: outputs go under it, and the templates' tree is only read.
+    std::string outputRoot;
+    // --values=FILE, in the order given: substitutions files read after the
+    // positional one, each replacing what came before.
+    std::vector<std::string> valuesFiles;
     // How many tool options the command line gave.
     std::size_t given = 0;
 

@@ -46,10 +46,15 @@ bool subsIter::processFile(const std::string& path, int /*depth*/) {
     const directory& in = *directoryListed();
     const std::string name = nameIn(path);
     if (!isTemplate(path)) {
-        outputs.passOver(in, name);
+        // Leftovers of another run are looked for where outputs are written.
+        if (outputsRoot == nullptr) {
+            outputs.passOver(in, name);
+        }
         return true;
     }
-    const std::string outputPath = path.substr(0, path.size() - templateEnding.size());
+    const std::string outputPath = outputsRoot != nullptr
+                                       ? outputsRoot->outputPathOf(path)
+                                       : path.substr(0, path.size() - templateEnding.size());
     runRecord.beginTemplate(path, outputPath);
     expandTemplate(path, outputPath, in, name);
     runRecord.endTemplate();
@@ -78,9 +83,18 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         return;
     }
     // Opened only now: a template that cannot be read leaves an earlier
-    // run's output as it was.
+    // run's output as it was, and makes no directory for it.
+    const directory* outputIn = &in;
+    if (outputsRoot != nullptr) {
+        const outputRoot::place place = outputsRoot->directoryFor(path, directoriesWalking());
+        if (place.in == nullptr) {
+            runRecord.verdict(place.verdict);
+            return;
+        }
+        outputIn = place.in;
+    }
     const std::unique_ptr<pendingOutput> output =
-        outputs.open({in, name.substr(0, name.size() - templateEnding.size()), outputPath,
+        outputs.open({*outputIn, name.substr(0, name.size() - templateEnding.size()), outputPath,
                       templateIdentity, templateMode});
     if (!output) {
         return;
