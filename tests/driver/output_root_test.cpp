@@ -4,10 +4,15 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "driver/command_line.h"
+#include "io/tree_lock.h"
+#include "support/moved_clock.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
@@ -167,6 +172,53 @@ TEST(OutputRoot, AnOutputInTheTemplatesTreeIsRefused) {
               "Not writing \"./tree/x\": \"./tree\" lies in the templates' tree\n");
     EXPECT_FALSE(dir.exists("tree/tree/x"));
     EXPECT_EQ(dir.read("y"), withNativeLineEnds("text\n"));
+}
+
+// The run writes the root as a run over it would, and only reads the
+// templates' tree: it waits for a run that holds either in a way that
+// excludes its own, and for no other.
+TEST(OutputRoot, TheRootIsLockedForWritingAndTheTreeForReading) {
+    using kind = treeLock::kind;
+    const struct {
+        const char* held;  // the directory another run holds
+        kind heldAs;
+        const char* option;
+        bool waits;
+    } cases[] = {
+        {"out", kind::shared, "--atomic", true},   {"out", kind::exclusive, "--check", true},
+        {"out", kind::shared, "--check", false},   {"tree", kind::exclusive, "--atomic", true},
+        {"tree", kind::shared, "--atomic", false}, {"tree", kind::exclusive, "--check", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " " + c.option);
+        scratchDir dir;
+        makeTemplates(dir);
+        dir.makeDirectory("out");
+        const std::string root = "--output-root=" + dir.at("out");
+        const std::string tree = dir.at("tree");
+        const std::string subs = dir.at("subs");
+        const char* arguments[] = {"fillwright",           tree.c_str(), subs.c_str(),
+                                   root.c_str(),           c.option,     fixedMachine[0].c_str(),
+                                   fixedMachine[1].c_str()};
+        movedClock clock;
+        const directory held = directory::open(dir.at(c.held));
+        auto other = std::make_unique<treeLock>(held, c.heldAs, [] {});
+        ASSERT_TRUE(other->held());
+        std::atomic<bool> done{false};
+        std::thread run([&] {
+            std::ostringstream errors;
+            std::ostringstream output;
+            fillwrightMain(7, arguments, errors, output);
+            done = true;
+        });
+        EXPECT_TRUE(eventually([&] { return done || clock.sleepsBegun() == 1; }));
+        EXPECT_EQ(done.load(), !c.waits);
+        EXPECT_FALSE(dir.exists("out/motd") && c.waits) << "written while another run held it";
+        other.reset();
+        clock.moveTo(std::chrono::milliseconds(10));
+        run.join();
+        EXPECT_EQ(dir.exists("out/motd"), std::string(c.option) != "--check");
+    }
 }
 
 #ifndef _WIN32
