@@ -42,7 +42,7 @@ std::string joined(const std::string& base, const std::string& relative) {
 }  // namespace
 
 outputRoot::outputRoot(const directory& root, std::string rootPath, std::string startPath,
-                       const directory& start, bool makesDirectories, messageLog& log)
+                       const directory& start, bool makesDirectories, runLog& log)
     : root(root),
       rootPath(std::move(rootPath)),
       startPath(std::move(startPath)),

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "io/directory.h"
-#include "messages/message_log.h"
 #include "record/output_verdict.h"
+#include "record/run_log.h"
 
 // Outputs written under another directory than their templates
 // (--output-root): the output of START/a/b.conf.pre is ROOT/a/b.conf. The
@@ -21,7 +21,7 @@ public:
     // directory is stood for by an empty private one, so that nothing under
     // the root is made.
     outputRoot(const directory& root, std::string rootPath, std::string startPath,
-               const directory& start, bool makesDirectories, messageLog& log);
+               const directory& start, bool makesDirectories, runLog& log);
     outputRoot(const outputRoot&) = delete;
     outputRoot& operator=(const outputRoot&) = delete;
     ~outputRoot();
@@ -62,7 +62,7 @@ private:
     bool makesDirectories;
     // Only then can an output's directory be one of the templates'.
     bool startUnderRoot;
-    messageLog& log;
+    runLog& log;
     // The root, then the directories down to the last output's.
     std::vector<level> levels;
     std::string standInsPath;
