@@ -46,7 +46,8 @@ bool subsIter::processFile(const std::string& path, int /*depth*/) {
     const directory& in = *directoryListed();
     const std::string name = nameIn(path);
     if (!isTemplate(path)) {
-        // Leftovers of another run are looked for where outputs are written.
+        // Under an output root the templates' tree is only read: nothing there
+        // is taken for a leftover to remove.
         if (outputsRoot == nullptr) {
             outputs.passOver(in, name);
         }

@@ -174,6 +174,31 @@ TEST(OutputRoot, AnOutputInTheTemplatesTreeIsRefused) {
     EXPECT_EQ(dir.read("y"), withNativeLineEnds("text\n"));
 }
 
+// An include of the output being written, under the root, is refused as in
+// a run over one tree, whether the output exists yet or not.
+TEST(OutputRoot, AnIncludeOfTheOutputBeingWrittenIsRefusedInEveryMode) {
+    for (const char* mode : {"", "--atomic", "--check"}) {
+        for (const bool exists : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (exists ? " existing" : " new"));
+            scratchDir dir;
+            dir.write("subs", "");
+            dir.write("tree/x.pre", "a\n>>include ../out/x\n");
+            dir.makeDirectory("out");
+            if (exists) {
+                dir.write("out/x", withNativeLineEnds("a\n"));
+            }
+            std::vector<std::string> arguments = {"tree", "subs", "--output-root=out"};
+            if (*mode != '\0') {
+                arguments.push_back(mode);
+            }
+            EXPECT_EQ(runIn(dir, arguments).standardError,
+                      "Include file \"tree/../out/x\" is the output being written; directive "
+                      "ignored\n");
+            EXPECT_EQ(dir.read("tree/x.pre"), "a\n>>include ../out/x\n");
+        }
+    }
+}
+
 // The run writes the root as a run over it would, and only reads the
 // templates' tree: it waits for a run that holds either in a way that
 // excludes its own, and for no other.
