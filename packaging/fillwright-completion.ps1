@@ -7,7 +7,7 @@
 Register-ArgumentCompleter -Native -CommandName fillwright, fillwright.exe -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
 
-    $toolOptions = '--check', '--diff', '--strict', '--explain', '--verbose', '--atomic', '--env=', '--escape=', '--json', '--help', '--version', '--secret=', '--secrets-dir='
+    $toolOptions = '--check', '--diff', '--strict', '--explain', '--verbose', '--atomic', '--env=', '--escape=', '--json', '--help', '--version', '--secret=', '--secrets-dir=', '--output-root=', '--values='
 
     # The arguments wholly before the cursor (the first element is the
     # command); a quoted one, such as '-MOTD=$(HOST)', by its text inside the

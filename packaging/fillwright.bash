@@ -8,7 +8,7 @@ _fillwright()
     # positional argument.
     _init_completion -n = || return
 
-    local options='--check --diff --strict --explain --verbose --atomic --json --help --version --env= --escape= --secret= --secrets-dir='
+    local options='--check --diff --strict --explain --verbose --atomic --json --help --version --env= --escape= --secret= --secrets-dir= --output-root= --values='
     local i word position=0 takes_value=false
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}

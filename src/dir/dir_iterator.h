@@ -46,6 +46,8 @@ protected:
     // was entered by still leads into the tree. One moved out of the tree
     // during the walk would otherwise take outputs with it.
     bool stillInPlace() const;
+    // Every directory being walked, the start first and the listed one last.
+    const std::vector<const directory*>& directoriesWalking() const { return walking; }
 
     messageLog& log;
     // A starting directory that cannot be listed is named too; by default

@@ -86,12 +86,13 @@ std::string givenName(const std::string& keyword, const std::string& source) {
     return "Environment variable " + quoted(variable);
 }
 
+// A keyword the command line gave that a line replaces, with what gave it.
+using replacedValues = std::map<std::string, std::string, keywordLess>;
+
 // False when the file was opened but not read to its end.
 bool readSubstitutionsFile(const std::string& path, const toolOptions& tools,
                            const secretKeys& secrets, subsTable& table, tableSources& sources,
-                           runLog& log) {
-    // A keyword the command line gave that a line replaces, with what gave it.
-    std::map<std::string, std::string, keywordLess> replaced;
+                           replacedValues& replaced, runLog& log) {
     const substitutionsReading reading = readSubstitutions(
         table, path, log,
         [&](const std::string& keyword, std::size_t line) {
@@ -121,6 +122,22 @@ bool readSubstitutionsFile(const std::string& path, const toolOptions& tools,
                     reading.failure);
     }
     return reading.failure.empty();
+}
+
+// The output root must be a directory apart from the templates' tree,
+// which is only read.
+bool usableOutputRoot(const std::string& path, const directory& root, const std::string& tree,
+                      const directory& start, runLog& log) {
+    if (!root.isOpen()) {
+        log.message("Cannot open output root " + quoted(path) + " as a directory");
+        return false;
+    }
+    if (start.isOpen() && root.liesWithin(start)) {
+        log.message("Output root " + quoted(path) + " lies in the starting directory " +
+                    quoted(tree) + ", which is only read");
+        return false;
+    }
+    return true;
 }
 
 // The run's way of writing outputs; null, after the message, when it cannot
@@ -153,8 +170,14 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
         secrets.addGlob(glob);
     }
     const auto secretFiles = readSecretFiles(tools, secrets, log);
-    const bool tableWhole =
-        readSubstitutionsFile(positional[1], tools, secrets, table, sources, log);
+    replacedValues replaced;
+    bool tableWhole =
+        readSubstitutionsFile(positional[1], tools, secrets, table, sources, replaced, log);
+    for (const std::string& file : tools.valuesFiles) {
+        tableWhole =
+            readSubstitutionsFile(file, tools, secrets, table, sources, replaced, log) &&
+            tableWhole;
+    }
     applySecretFiles(secretFiles, table, sources);
     addBuiltIns(table, canonicalKeyword, log);
     hideSecrets(secrets, table, log);
@@ -164,17 +187,35 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     }
     const std::string& tree = positional[0];
     const directory start = directory::open(tree);
+    const bool rooted = !tools.outputRoot.empty();
+    const directory root = rooted ? directory::open(tools.outputRoot) : directory();
+    if (rooted && !usableOutputRoot(tools.outputRoot, root, tree, start, log)) {
+        return false;
+    }
     // Two runs at once would mix their texts in an output; a run that only
-    // looks would see one half written.
+    // looks would see one half written. With an output root, the root is
+    // written and the templates' tree only read.
+    const treeLock::kind writing =
+        tools.previews() ? treeLock::kind::shared : treeLock::kind::exclusive;
     std::optional<treeLock> lock;
     if (start.isOpen()) {
-        lock.emplace(
-            start, tools.previews() ? treeLock::kind::shared : treeLock::kind::exclusive,
-            [&] { log.note("Waiting for another run over " + quoted(tree) + " to finish"); });
+        std::vector<treeLock::wanted> trees = {
+            {&start, rooted ? treeLock::kind::shared : writing}};
+        if (rooted) {
+            trees.push_back({&root, writing});
+        }
+        const std::string& shown = rooted ? tools.outputRoot : tree;
+        lock.emplace(trees, [&] {
+            log.note("Waiting for another run over " + quoted(shown) + " to finish");
+        });
         if (!lock->held()) {
-            log.message("Cannot lock " + quoted(tree) + ": " + lock->refusal());
+            log.message("Cannot lock " + quoted(shown) + ": " + lock->refusal());
             return valuesTaken;
         }
+    }
+    std::optional<outputRoot> outputsRoot;
+    if (rooted && start.isOpen()) {
+        outputsRoot.emplace(root, tools.outputRoot, tree, start, !tools.previews(), log);
     }
     // From here the run makes files of its own (temporary files, a private
     // directory), which a request to end it must not leave behind; the
@@ -192,6 +233,9 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     settings.escape = escapeChoiceNamed(tools.escape).value_or(escapeChoice::none);
     settings.secrets = secrets;
     subsIter iterator(table, log, *outputs, settings);
+    if (outputsRoot) {
+        iterator.writeUnder(*outputsRoot);
+    }
     iterator.walk(tree, start, 0);
     throwIfInterrupted();
     return valuesTaken;

@@ -90,6 +90,19 @@ std::vector<toolOptionRow> makeTable() {
          "name, whose value is its content without one final line end; it\n"
          "beats a line of the substitutions file. Links out of DIR, other\n"
          "files, files over 1 MiB and names that are no keyword are refused."},
+        {"output-root", "DIR",
+         [](toolOptions& t, const std::string& value) { t.outputRoot = value; },
+         "reads the templates from the starting directory, which is only\n"
+         "read, and writes each output to the same path under DIR instead:\n"
+         "DIR/etc/motd for START/etc/motd.pre. Missing directories under DIR\n"
+         "are made, with the template's directory's mode but no wider than\n"
+         "0755, less the umask. DIR must exist; it is locked, the starting\n"
+         "directory shared."},
+        {"values", "FILE",
+         [](toolOptions& t, const std::string& value) { t.valuesFiles.push_back(value); },
+         "one more substitutions file, read after the one given as the\n"
+         "second argument; may be given more than once, each file replacing\n"
+         "what came before. - is standard input, once in a run."},
         {"help", nullptr, [](toolOptions& t, const std::string&) { t.help = true; }, "this text."},
         {"version", nullptr, [](toolOptions& t, const std::string&) { t.version = true; },
          "the program's name and version."},

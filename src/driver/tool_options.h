@@ -27,6 +27,11 @@ struct toolOptions {
     std::vector<std::string> secretGlobs;
     // --secrets-dir=DIR: each file in it a secret keyword.
     std::vector<std::string> secretsDirectories;
+    // --output-root=DIR: outputs go under it, and the templates' tree is only read.
+    std::string outputRoot;
+    // --values=FILE, in the order given: substitutions files read after the
+    // positional one, each replacing what came before.
+    std::vector<std::string> valuesFiles;
     // How many tool options the command line gave.
     std::size_t given = 0;
 

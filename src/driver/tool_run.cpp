@@ -1,5 +1,6 @@
 #include "driver/tool_run.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,6 +13,14 @@
 
 namespace {
 
+// The second reading would find it empty, and a value would be lost without a word.
+bool standardInputNamedTwice(const commandLine& parsed) {
+    const std::vector<std::string>& files = parsed.tools.valuesFiles;
+    const auto named = static_cast<std::size_t>(std::count(files.begin(), files.end(), "-")) +
+                       (parsed.positional.size() >= 2 && parsed.positional[1] == "-" ? 1 : 0);
+    return named > 1;
+}
+
 // The run's work and its status, once its record is chosen.
 int runAndJudge(const std::string& programName, const commandLine& parsed, runLog& log) {
     const toolOptions& tools = parsed.tools;
@@ -21,6 +30,11 @@ int runAndJudge(const std::string& programName, const commandLine& parsed, runLo
             log.message("Option --env= needs a prefix, as in --env=APP_");
             return exitStatus::misused;
         }
+    }
+    if (standardInputNamedTwice(parsed)) {
+        log.message(
+            "Standard input can be read only once: - is given twice as a substitutions file");
+        return exitStatus::misused;
     }
     bool valuesTaken = true;
     if (parsed.positional.size() >= 2) {

@@ -57,6 +57,14 @@ directory directory::linkedDirectory(const std::string& name) const {
     return directory(activeFileSystem().linkedDirectory(handle, name));
 }
 
+directory directory::makeSubdirectory(const std::string& name, unsigned mode) const {
+    return directory(activeFileSystem().makeSubdirectory(handle, name, mode));
+}
+
+unsigned directory::permissionBits() const {
+    return activeFileSystem().directoryPermissionBits(handle);
+}
+
 bool directory::liesWithin(const directory& ancestor) const {
     return activeFileSystem().liesWithin(handle, id, ancestor.id);
 }

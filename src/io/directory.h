@@ -54,6 +54,11 @@ public:
     directory subdirectory(const std::string& name) const;
     // The directory a link in this one leads to.
     directory linkedDirectory(const std::string& name) const;
+    // A subdirectory made with the permission bits (less the umask) when
+    // the name holds nothing; opened as subdirectory opens it either way.
+    directory makeSubdirectory(const std::string& name, unsigned mode) const;
+    // Its own permission bits; 0755 where the system keeps none.
+    unsigned permissionBits() const;
     // Whether this directory is ancestor or lies under it, decided by the
     // identity of each directory on the way up.
     bool liesWithin(const directory& ancestor) const;

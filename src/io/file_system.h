@@ -54,6 +54,9 @@ public:
     virtual bool list(std::intptr_t at, std::vector<directoryEntry>& entries) = 0;
     virtual std::intptr_t subdirectory(std::intptr_t at, const std::string& name) = 0;
     virtual std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) = 0;
+    virtual std::intptr_t makeSubdirectory(std::intptr_t at, const std::string& name,
+                                           unsigned mode) = 0;
+    virtual unsigned directoryPermissionBits(std::intptr_t at) = 0;
     virtual bool liesWithin(std::intptr_t at, const fileIdentity& own,
                             const fileIdentity& ancestor) = 0;
     virtual fileHandle openForReading(std::intptr_t at, const std::string& name, readable accepted,

@@ -282,6 +282,16 @@ public:
         return ::openat(fd(at), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
 
+    std::intptr_t makeSubdirectory(std::intptr_t at, const std::string& name,
+                                   unsigned mode) override {
+        // A name that holds something already is opened as it is, and a
+        // link there is refused by the open.
+        ::mkdirat(fd(at), name.c_str(), static_cast<mode_t>(mode));
+        return subdirectory(at, name);
+    }
+
+    unsigned directoryPermissionBits(std::intptr_t at) override { return permissionBits(fd(at)); }
+
     std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) override {
         return ::openat(fd(at), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }

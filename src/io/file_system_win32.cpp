@@ -423,6 +423,21 @@ public:
         return heldHandle(opened);
     }
 
+    std::intptr_t makeSubdirectory(std::intptr_t at, const std::string& name,
+                                   unsigned /*mode*/) override {
+        // The new directory inherits its parent's security, as any file made here.
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        openRelative(asHandle(at), name, directoryAccess, shareReadWrite, FILE_OPEN_IF,
+                     FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
+        if (opened != INVALID_HANDLE_VALUE && isLink(opened)) {
+            CloseHandle(opened);
+            opened = INVALID_HANDLE_VALUE;
+        }
+        return heldHandle(opened);
+    }
+
+    unsigned directoryPermissionBits(std::intptr_t /*at*/) override { return 0755; }
+
     std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) override {
         HANDLE opened = INVALID_HANDLE_VALUE;
         openRelative(asHandle(at), name, directoryAccess, shareReadWrite, FILE_OPEN,

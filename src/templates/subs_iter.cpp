@@ -55,12 +55,18 @@ bool subsIter::processFile(const std::string& path, int /*depth*/) {
     const directory& in = *directoryListed();
     const std::string name = nameIn(path);
     if (!isTemplate(path)) {
-        outputs.passOver(in, name);
+        // Under an output root the templates' tree is only read: nothing there
+        // is taken for a leftover to remove.
+        if (outputsRoot == nullptr) {
+            outputs.passOver(in, name);
+        }
         return true;
     }
     // Between templates, a request to end the run is taken.
     throwIfInterrupted();
-    const std::string outputPath = path.substr(0, path.size() - templateEnding.size());
+    const std::string outputPath = outputsRoot != nullptr
+                                       ? outputsRoot->outputPathOf(path)
+                                       : path.substr(0, path.size() - templateEnding.size());
     runRecord.beginTemplate(path, outputPath);
     expandTemplate(path, outputPath, in, name);
     runRecord.endTemplate();
@@ -103,9 +109,18 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
         return;
     }
     // Opened only now: a template that cannot be read leaves an earlier
-    // run's output as it was.
+    // run's output as it was, and makes no directory for it.
+    const directory* outputIn = &in;
+    if (outputsRoot != nullptr) {
+        const outputRoot::place place = outputsRoot->directoryFor(path, directoriesWalking());
+        if (place.in == nullptr) {
+            runRecord.verdict(place.verdict);
+            return;
+        }
+        outputIn = place.in;
+    }
     const std::unique_ptr<pendingOutput> output =
-        outputs.open({in, outputName, outputPath, templateIdentity, templateMode, path,
+        outputs.open({*outputIn, outputName, outputPath, templateIdentity, templateMode, path,
                       templateAccess, std::move(templateAccessList), &read});
     if (!output) {
         return;

@@ -9,6 +9,7 @@
 #include "outputs/output_mode.h"
 #include "record/run_log.h"
 #include "table/subs_table.h"
+#include "templates/output_root.h"
 #include "templates/template_expansion.h"
 
 // The walker of a run: every template (a file whose name ends in ".pre") is
@@ -21,6 +22,10 @@ public:
     // never changed through it.
     subsIter(const subsTable& table, runLog& log, outputMode& outputs,
              const expandSettings& settings = {});
+
+    // Outputs go under root instead of beside their templates, whose tree
+    // is then only read; root must outlive the walk.
+    void writeUnder(outputRoot& root) { outputsRoot = &root; }
 
     bool processFile(const std::string& path, int depth) override;
 
@@ -45,4 +50,5 @@ private:
     // Every template and include read so far; no output may be one.
     filesRead read;
     templateExpansion expansion;
+    outputRoot* outputsRoot = nullptr;
 };

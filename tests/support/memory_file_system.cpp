@@ -503,6 +503,20 @@ std::intptr_t memoryFileSystem::linkedDirectory(std::intptr_t at, const std::str
     return holdDirectory(child(at, name, true));
 }
 
+std::intptr_t memoryFileSystem::makeSubdirectory(std::intptr_t at, const std::string& name,
+                                                 unsigned mode) {
+    const nodePointer in = heldDirectory(at);
+    if (in && isPlainName(name) && in->entries.count(name) == 0) {
+        place(in, name, make(node::kind::directory, mode & ~umask & 07777));
+    }
+    return subdirectory(at, name);
+}
+
+unsigned memoryFileSystem::directoryPermissionBits(std::intptr_t at) {
+    const nodePointer held = heldDirectory(at);
+    return held ? held->mode : 0;
+}
+
 bool memoryFileSystem::liesWithin(std::intptr_t at, const fileIdentity& /*own*/,
                                   const fileIdentity& ancestor) {
     const nodePointer held = heldDirectory(at);

@@ -108,6 +108,9 @@ public:
     bool list(std::intptr_t at, std::vector<directoryEntry>& entries) override;
     std::intptr_t subdirectory(std::intptr_t at, const std::string& name) override;
     std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) override;
+    std::intptr_t makeSubdirectory(std::intptr_t at, const std::string& name,
+                                   unsigned mode) override;
+    unsigned directoryPermissionBits(std::intptr_t at) override;
     bool liesWithin(std::intptr_t at, const fileIdentity& own,
                     const fileIdentity& ancestor) override;
     fileHandle openForReading(std::intptr_t at, const std::string& name, readable accepted,
