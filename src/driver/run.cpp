@@ -174,9 +174,8 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     bool tableWhole =
         readSubstitutionsFile(positional[1], tools, secrets, table, sources, replaced, log);
     for (const std::string& file : tools.valuesFiles) {
-        tableWhole =
-            readSubstitutionsFile(file, tools, secrets, table, sources, replaced, log) &&
-            tableWhole;
+        tableWhole = readSubstitutionsFile(file, tools, secrets, table, sources, replaced, log) &&
+                     tableWhole;
     }
     applySecretFiles(secretFiles, table, sources);
     addBuiltIns(table, canonicalKeyword, log);
@@ -199,8 +198,7 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
         tools.previews() ? treeLock::kind::shared : treeLock::kind::exclusive;
     std::optional<treeLock> lock;
     if (start.isOpen()) {
-        std::vector<treeLock::wanted> trees = {
-            {&start, rooted ? treeLock::kind::shared : writing}};
+        std::vector<treeLock::wanted> trees = {{&start, rooted ? treeLock::kind::shared : writing}};
         if (rooted) {
             trees.push_back({&root, writing});
         }

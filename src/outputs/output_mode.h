@@ -9,9 +9,9 @@
 #include "io/file_access.h"
 #include "io/file_identity.h"
 #include "io/text_file.h"
-#include "outputs/reader_bound.h"
-#include "outputs/files_read.h"
 #include "outputs/diff_mask.h"
+#include "outputs/files_read.h"
+#include "outputs/reader_bound.h"
 #include "record/run_log.h"
 
 // Where an output lies: its directory, as the walk holds it, and its name

@@ -166,8 +166,8 @@ public:
               found(&cache.secrets) {}
 
         const cachedValue& remember(slot& candidate, const packedName& packed, const char* name) {
-            return tokenCache::remember(candidate, *spare, packed, name, generation, *table,
-                                        escape, *found);
+            return tokenCache::remember(candidate, *spare, packed, name, generation, *table, escape,
+                                        *found);
         }
 
         slot* slots;
@@ -226,8 +226,7 @@ private:
     [[gnu::noinline]] static const cachedValue& remember(slot& candidate, slot& spare,
                                                          const packedName& packed, const char* name,
                                                          std::uint64_t generation,
-                                                         const subsTable& table,
-                                                         valueFilter escape,
+                                                         const subsTable& table, valueFilter escape,
                                                          secretsFound& found) {
         candidate.name = packed;
         candidate.longName.assign(name, packed.length);
