@@ -413,21 +413,20 @@ public:
     }
 
     std::intptr_t subdirectory(std::intptr_t at, const std::string& name) override {
-        HANDLE opened = INVALID_HANDLE_VALUE;
-        openRelative(asHandle(at), name, directoryAccess, shareReadWrite, FILE_OPEN,
-                     FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
-        if (opened != INVALID_HANDLE_VALUE && isLink(opened)) {
-            CloseHandle(opened);
-            opened = INVALID_HANDLE_VALUE;
-        }
-        return heldHandle(opened);
+        return openSubdirectory(at, name, FILE_OPEN);
     }
 
+    // The new directory inherits its parent's security, as any file made here.
     std::intptr_t makeSubdirectory(std::intptr_t at, const std::string& name,
                                    unsigned /*mode*/) override {
-        // The new directory inherits its parent's security, as any file made here.
+        return openSubdirectory(at, name, FILE_OPEN_IF);
+    }
+
+    // A directory by its name in at (made where missing, with FILE_OPEN_IF),
+    // never reached through a link.
+    std::intptr_t openSubdirectory(std::intptr_t at, const std::string& name, ULONG disposition) {
         HANDLE opened = INVALID_HANDLE_VALUE;
-        openRelative(asHandle(at), name, directoryAccess, shareReadWrite, FILE_OPEN_IF,
+        openRelative(asHandle(at), name, directoryAccess, shareReadWrite, disposition,
                      FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
         if (opened != INVALID_HANDLE_VALUE && isLink(opened)) {
             CloseHandle(opened);
