@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "io/file_system.h"
+#include "io/final_path_win32.h"
 #include "io/paths.h"
 #include "io/text_file.h"
 
@@ -449,20 +450,11 @@ public:
     // identity, not by the spelling of the path.
     bool liesWithin(std::intptr_t at, const fileIdentity& /*own*/,
                     const fileIdentity& ancestor) override {
-        std::vector<wchar_t> path(MAX_PATH);
-        DWORD length = 0;
-        for (;;) {
-            length = GetFinalPathNameByHandleW(
-                asHandle(at), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
-            if (length == 0) {
-                return false;
-            }
-            if (length < path.size()) {
-                break;
-            }
-            path.resize(length + 1);
+        const std::optional<std::wstring> finalPath = finalPathOf(asHandle(at));
+        if (!finalPath) {
+            return false;
         }
-        std::wstring reached(path.data(), length);
+        std::wstring reached = *finalPath;
         for (int level = 0; level < deepestAncestor; ++level) {
             const HANDLE opened =
                 CreateFileW(reached.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,

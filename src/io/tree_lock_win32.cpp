@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "io/final_path_win32.h"
 #include "io/tree_lock_system.h"
 
 namespace {
@@ -200,22 +202,12 @@ public:
                          std::string& refusal) override {
         above.clear();
         const HANDLE handle = reinterpret_cast<HANDLE>(tree.native());
-        std::vector<wchar_t> path(MAX_PATH);
-        DWORD length = 0;
-        for (;;) {
-            length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                               FILE_NAME_NORMALIZED);
-            if (length == 0) {
-                refusal =
-                    "cannot identify the directories above it: " + systemWords(GetLastError());
-                return false;
-            }
-            if (length < path.size()) {
-                break;
-            }
-            path.resize(length + 1);
+        const std::optional<std::wstring> finalPath = finalPathOf(handle);
+        if (!finalPath) {
+            refusal = "cannot identify the directories above it: " + systemWords(GetLastError());
+            return false;
         }
-        std::wstring reached(path.data(), length);
+        std::wstring reached = *finalPath;
         for (int level = 0; level < deepestAncestor; ++level) {
             const std::size_t cut = reached.find_last_of(L'\\');
             if (cut == std::wstring::npos || cut == 0 || cut + 1 == reached.size()) {
