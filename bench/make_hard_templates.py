@@ -9,11 +9,16 @@ subs.txt (see template_text.write_substitutions):
   paren/paren.pre     one 1 MB line of "$(" without a ")"
   long/long.pre       one line of about 200 MB, tokens throughout
   long_expected.sha256   the SHA-256 of its expansion
+  filtered/filtered.pre  1,000,000 $(NAME|json) tokens of values that need
+                         escaping, filtered_expected.txt its expansion
+  unfiltered/unfiltered.pre   the same with $(NAME), unfiltered_expected.txt
+  filter_subs.txt     the values of both
 The directory is printed on the last line of output.
 """
 
 import argparse
 import hashlib
+import json
 import os
 import random
 import tempfile
@@ -93,6 +98,40 @@ def write_long_line(directory, rng, size):
         out.write(digest.hexdigest())
 
 
+# Values a JSON string cannot hold as they are, each with its escaped form.
+FILTER_VALUES = {
+    "SHOP_PATH": 'C:\\ProgramData\\Shop "live"',
+    "DEPARTMENT": "R&D <primary>",
+    "DB_PASSWORD": 'p"a\\s&s\tw',
+    "GREETING": 'say "hi" to \\\\server\\share',
+}
+
+
+def write_filtered(directory, tokens):
+    """The same lines with $(NAME|json) and with $(NAME): only the filter
+    differs between the two, so their times compare the filter's cost."""
+    names = list(FILTER_VALUES)
+    per_line = 10
+    with open(os.path.join(directory, "filter_subs.txt"), "w", newline="\n") as subs:
+        for name, value in FILTER_VALUES.items():
+            subs.write(f"{name}={value}\n")
+    for kind, suffix, value_of in (
+        ("filtered", "|json", lambda value: json.dumps(value)[1:-1]),
+        ("unfiltered", "", lambda value: value),
+    ):
+        os.makedirs(os.path.join(directory, kind), exist_ok=True)
+        template_lines = []
+        expected_lines = []
+        for line in range(tokens // per_line):
+            chosen = [names[(line + i) % len(names)] for i in range(per_line)]
+            template_lines.append(" ".join(f"$({name}{suffix})" for name in chosen))
+            expected_lines.append(" ".join(value_of(FILTER_VALUES[name]) for name in chosen))
+        with open(os.path.join(directory, kind, kind + ".pre"), "w", newline="\n") as out:
+            out.write("\n".join(template_lines) + "\n")
+        with open(os.path.join(directory, kind + "_expected.txt"), "w", newline="\n") as out:
+            out.write("\n".join(expected_lines) + "\n")
+
+
 def write_deep_includes(directory, levels, long_size):
     """A template whose includes nest levels deep, each opening with a
     directive line too long to take and one of a value near the limit."""
@@ -115,6 +154,7 @@ def main():
     parser.add_argument("--paren-size", type=int, default=1_000_000)
     parser.add_argument("--long-size", type=int, default=200_000_000)
     parser.add_argument("--deep-levels", type=int, default=24)
+    parser.add_argument("--filter-tokens", type=int, default=1_000_000)
     parser.add_argument("--deep-line-size", type=int, default=12_000_000)
     parser.add_argument("--dir", help="existing directory to write into")
     args = parser.parse_args()
@@ -125,6 +165,7 @@ def main():
     write_paren_line(directory, args.paren_size)
     write_long_line(directory, rng, args.long_size)
     write_deep_includes(directory, args.deep_levels, args.deep_line_size)
+    write_filtered(directory, args.filter_tokens)
     write_substitutions(directory)
     print(directory)
 

@@ -348,6 +348,24 @@ def explained_long_line_case(args, out):
     out.check("200 MB line with --explain in under 8 MiB", tools[0].max_rss_kb < 8 * 1024)
 
 
+def filters_case(args, out):
+    """A million $(NAME|json) tokens of values that need escaping, against
+    the same template with $(NAME): what the filter costs."""
+    work = args.work
+    tools = [
+        tool("fillwright |json", [args.binary, "filtered", "filter_subs.txt"]),
+        tool("fillwright, no filter", [args.binary, "unfiltered", "filter_subs.txt"]),
+    ]
+    run_case(tools, args.rounds, work)
+    for kind in ("filtered", "unfiltered"):
+        same_file(os.path.join(work, kind, kind), os.path.join(work, kind + "_expected.txt"),
+                  "filters")
+    filtered, unfiltered = tools
+    out.add_case("json filter", tools)
+    out.check("1,000,000 $(NAME|json) within 1.5x of $(NAME)",
+              filtered.median_wall() <= 1.5 * unfiltered.median_wall())
+
+
 SPARSE_SIZE = 3 * 1024**3
 MEMORY_LIMIT_KB = 1536 * 1024
 
@@ -449,10 +467,12 @@ CASES = {
     "sparse": sparse_line_case,
     "rerun": rerun_case,
     "deep": deep_includes_case,
+    "filters": filters_case,
     "changed": changed_case,
 }
 DEFAULT_CASES = ["big", "big-new", "many", "start-up", "nul", "paren", "long", "long-explain",
-                 "rerun", "deep", "changed"]
+                 "rerun", "deep", "filters",
+                 "changed"]
 
 
 def main():

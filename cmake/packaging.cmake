@@ -54,6 +54,9 @@ else()
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/fillwright.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME fillwright)
+    # The Ansible collection fillwright.tools, where Ansible looks for collections.
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/packaging/ansible/fillwright/tools/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ansible/collections/ansible_collections/fillwright/tools)
     # Debian wants manual pages compressed, and reproducibly (-n: no name or
     # time stamp in the archive).
     find_program(FILLWRIGHT_GZIP gzip)

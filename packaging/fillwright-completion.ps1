@@ -7,7 +7,7 @@
 Register-ArgumentCompleter -Native -CommandName fillwright, fillwright.exe -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
 
-    $toolOptions = '--check', '--diff', '--strict', '--explain', '--verbose', '--atomic', '--env=', '--json', '--help', '--version', '--validate=', '--backup', '--on-change=', '--all-or-nothing'
+    $toolOptions = '--check', '--diff', '--strict', '--explain', '--verbose', '--atomic', '--env=', '--escape=', '--json', '--help', '--version', '--secret=', '--secrets-dir=', '--output-root=', '--values=', '--validate=', '--backup', '--on-change=', '--all-or-nothing'
 
     # The arguments wholly before the cursor (the first element is the
     # command); a quoted one, such as '-MOTD=$(HOST)', by its text inside the
@@ -35,6 +35,14 @@ Register-ArgumentCompleter -Native -CommandName fillwright, fillwright.exe -Scri
     # A keyword's value is free text: offer nothing (PowerShell then offers
     # file names of its own).
     if ($takesValue) { return }
+
+    if ($wordToComplete -like '--escape=*') {
+        'json', 'xml', 'auto' | ForEach-Object { "--escape=$_" } |
+            Where-Object { $_ -like "$wordToComplete*" } | ForEach-Object {
+                [System.Management.Automation.CompletionResult]::new($_, $_, 'ParameterValue', $_)
+            }
+        return
+    }
 
     if ($wordToComplete -like '-*') {
         $toolOptions | Where-Object { $_ -like "$wordToComplete*" } | ForEach-Object {

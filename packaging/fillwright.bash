@@ -8,7 +8,7 @@ _fillwright()
     # positional argument.
     _init_completion -n = || return
 
-    local options='--check --diff --strict --explain --verbose --atomic --json --help --version --env=
+    local options='--check --diff --strict --explain --verbose --atomic --json --help --version --env= --escape= --secret= --secrets-dir= --output-root= --values=
         --validate= --backup --on-change= --all-or-nothing'
     local i word position=0 takes_value=false
     for ((i = 1; i < cword; i++)); do
@@ -29,6 +29,11 @@ _fillwright()
 
     # A keyword's value, or what follows an =, is free text: offer nothing.
     $takes_value && return
+    # but for --escape, which takes one of three kinds.
+    if [[ $cur == --escape=* ]]; then
+        COMPREPLY=($(compgen -P --escape= -W "json xml auto" -- "${cur#--escape=}"))
+        return
+    fi
     [[ $cur == *=* ]] && return
 
     if [[ $cur == -* ]]; then

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "events/text.h"
+#include "io/file_system.h"
 #include "pattern/text_pattern.h"
 
 namespace {
@@ -54,17 +55,24 @@ bool dirIterator::walk(const std::string& dir, const directory& opened, int dept
 bool dirIterator::walkDirectory(const std::string& path, const directory& dir, int depth) {
     static const textPattern dotsOnly("^\\.+$");
     std::vector<directoryEntry> entries;
-    if (!dir.list(entries) && entries.empty()) {
-        // The starting directory stays quiet; a subdirectory is named, and its
-        // siblings are still walked.
-        if (!walking.empty() || startFailuresReported) {
+    const bool listed = dir.list(entries);
+    // The starting directory stays quiet; a subdirectory is named, and its
+    // siblings are still walked.
+    const bool named = !walking.empty() || startFailuresReported;
+    if (!listed && entries.empty()) {
+        if (named) {
             log.message("Cannot open directory " + quoted(path) + " for listing");
         }
         return false;
     }
+    // What was listed is walked; the rest of the directory would otherwise
+    // be left stale without a word.
+    if (!listed && named) {
+        log.message("Cannot list all of directory " + quoted(path) + ": " + lastFailureText());
+    }
     const walkingGuard guard(walking, dir);
     walked.insert(dir.identity());
-    bool everyListingRead = true;
+    bool everyListingRead = listed;
     std::string fullPath;
     for (const directoryEntry& entry : entries) {
         if (dotsOnly.matches(entry.name)) {
@@ -112,5 +120,27 @@ bool dirIterator::walkSubdirectory(const std::string& path, const directory& par
         log.message("Not entering " + quoted(path) + ": it is a link that leads out of the tree");
         return true;
     }
-    return walkDirectory(path, dir, depth);
+    places.push_back({entry.name, isLink});
+    const bool listed = walkDirectory(path, dir, depth);
+    places.pop_back();
+    return listed;
+}
+
+bool dirIterator::stillInPlace() const {
+    for (std::size_t level = 1; level < walking.size() && level <= places.size(); ++level) {
+        const directory& dir = *walking[level];
+        const placeFound& place = places[level - 1];
+        if (place.byLink) {
+            if (!dir.liesWithin(*start)) {
+                return false;
+            }
+            continue;
+        }
+        fileIdentity named;
+        if (walking[level - 1]->inspect(place.name, &named) != nameHolds::directory ||
+            named != dir.identity()) {
+            return false;
+        }
+    }
+    return true;
 }

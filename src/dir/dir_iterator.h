@@ -41,6 +41,13 @@ protected:
     // The directory whose entries are being handed out, held open; null
     // outside a walk.
     const directory* directoryListed() const { return walking.empty() ? nullptr : walking.back(); }
+    // Whether each directory being walked is still where the walk found it,
+    // by identity: its name in its parent still names it, or the link it
+    // was entered by still leads into the tree. One moved out of the tree
+    // during the walk would otherwise take outputs with it.
+    bool stillInPlace() const;
+    // Every directory being walked, the start first and the listed one last.
+    const std::vector<const directory*>& directoriesWalking() const { return walking; }
 
     messageLog& log;
     // A starting directory that cannot be listed is named too; by default
@@ -55,6 +62,12 @@ private:
     const directory* start = nullptr;
     // The directories whose listings are being walked, outermost first.
     std::vector<const directory*> walking;
+    // How each directory below the start was reached from its parent.
+    struct placeFound {
+        std::string name;
+        bool byLink;
+    };
+    std::vector<placeFound> places;
     // Every directory walked so far: links could otherwise lead into one
     // directory many ways, and so many times over.
     std::set<fileIdentity> walked;

@@ -1,12 +1,14 @@
 #include "driver/command_line.h"
 
 #include <new>
+#include <optional>
 
 #include "driver/exit_status.h"
 #include "driver/run.h"
 #include "driver/tool_run.h"
 #include "events/text.h"
 #include "record/console_log.h"
+#include "templates/output_escape.h"
 
 parseOutcome parseArguments(int argc, const char* const* argv, commandLine& parsed, runLog& log) {
     // A mistyped tool option could turn a dry run into a real one: nothing
@@ -38,6 +40,10 @@ parseOutcome parseArguments(int argc, const char* const* argv, commandLine& pars
         } else {
             parsed.options.assign(argument.substr(1), argv[++i]);
         }
+    }
+    if (!parsed.tools.escape.empty() && !escapeChoiceNamed(parsed.tools.escape)) {
+        log.message("Option --escape takes json, xml or auto, not " + quoted(parsed.tools.escape));
+        return parseOutcome::refusedOption;
     }
     return parseOutcome::parsed;
 }
@@ -78,12 +84,13 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& errors, std:
                 break;
         }
     }
-    if (parsed.tools.help) {
-        log.output(helpText(programName));
-        return exitStatus::succeeded;
-    }
-    if (parsed.tools.version) {
-        log.output("fillwright " FILLWRIGHT_VERSION "\n");
+    if (parsed.tools.help || parsed.tools.version) {
+        log.output(parsed.tools.help ? helpText(programName)
+                                     : std::string("fillwright " FILLWRIGHT_VERSION "\n"));
+        if (const std::optional<std::string>& failure = log.outputFailure()) {
+            log.message(outputFailureMessage(*failure));
+            return exitStatus::misused;
+        }
         return exitStatus::succeeded;
     }
     if (parsed.tools.any()) {

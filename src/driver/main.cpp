@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "driver/command_line.h"
+#include "io/interruption.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -14,5 +15,14 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    return fillwrightMain(argc, argv, std::cerr, std::cout);
+    int status = 0;
+    try {
+        status = fillwrightMain(argc, argv, std::cerr, std::cout);
+    } catch (const runInterrupted&) {
+        // What the run made is removed by now.
+    }
+    if (const int signalNumber = takeInterruption()) {
+        endAsInterrupted(signalNumber);
+    }
+    return status;
 }

@@ -7,14 +7,17 @@
 #include "builtins/built_ins.h"
 #include "driver/change_commands.h"
 #include "driver/environment.h"
+#include "driver/secret_values.h"
 #include "driver/table_sources.h"
 #include "events/shown_text.h"
 #include "events/text.h"
 #include "io/directory.h"
+#include "io/interruption.h"
 #include "io/tree_lock.h"
 #include "net/host_name.h"
 #include "outputs/output_mode.h"
 #include "pattern/glob_match.h"
+#include "templates/output_escape.h"
 #include "templates/subs_iter.h"
 
 // The run, entered at run: the table from its sources in their order, the
@@ -85,11 +88,14 @@ std::string givenName(const std::string& keyword, const std::string& source) {
     return "Environment variable " + quoted(variable);
 }
 
-void readSubstitutionsFile(const std::string& path, const toolOptions& tools, subsTable& table,
-                           tableSources& sources, runLog& log) {
-    // A keyword the command line gave that a line replaces, with what gave it.
-    std::map<std::string, std::string, keywordLess> replaced;
-    const bool opened = readSubstitutions(
+// A keyword the command line gave that a line replaces, with what gave it.
+using replacedValues = std::map<std::string, std::string, keywordLess>;
+
+// False when the file was opened but not read to its end.
+bool readSubstitutionsFile(const std::string& path, const toolOptions& tools,
+                           const secretKeys& secrets, subsTable& table, tableSources& sources,
+                           replacedValues& replaced, runLog& log) {
+    const substitutionsReading reading = readSubstitutions(
         table, path, log,
         [&](const std::string& keyword, std::size_t line) {
             const std::string where =
@@ -107,10 +113,33 @@ void readSubstitutionsFile(const std::string& path, const toolOptions& tools, su
             sources.note(keyword,
                          found == replaced.end() ? where : where + ", replacing " + found->second);
         },
-        tools.strict);
-    if (!opened && tools.strict) {
+        tools.strict, &secrets);
+    if (!reading.opened && tools.strict) {
         log.message("Cannot open substitutions file " + quoted(path));
     }
+    // The table may hold a keyword's value from an earlier line where a
+    // later one was never read.
+    if (!reading.failure.empty() && tools.strict) {
+        log.message("Cannot read all of substitutions file " + quoted(path) + ": " +
+                    reading.failure);
+    }
+    return reading.failure.empty();
+}
+
+// The output root must be a directory apart from the templates' tree,
+// which is only read.
+bool usableOutputRoot(const std::string& path, const directory& root, const std::string& tree,
+                      const directory& start, runLog& log) {
+    if (!root.isOpen()) {
+        log.message("Cannot open output root " + quoted(path) + " as a directory");
+        return false;
+    }
+    if (start.isOpen() && root.liesWithin(start)) {
+        log.message("Output root " + quoted(path) + " lies in the starting directory " +
+                    quoted(tree) + ", which is only read");
+        return false;
+    }
+    return true;
 }
 
 // The run's way of writing outputs; null, after the message, when it cannot
@@ -162,30 +191,66 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
             log.message("Extra argument " + quoted(positional[extra]) + " ignored");
         }
     }
-    readSubstitutionsFile(positional[1], tools, table, sources, log);
+    secretKeys secrets;
+    for (const std::string& glob : tools.secretGlobs) {
+        secrets.addGlob(glob);
+    }
+    const auto secretFiles = readSecretFiles(tools, secrets, log);
+    replacedValues replaced;
+    bool tableWhole =
+        readSubstitutionsFile(positional[1], tools, secrets, table, sources, replaced, log);
+    for (const std::string& file : tools.valuesFiles) {
+        tableWhole = readSubstitutionsFile(file, tools, secrets, table, sources, replaced, log) &&
+                     tableWhole;
+    }
+    applySecretFiles(secretFiles, table, sources);
     addBuiltIns(table, canonicalKeyword, log);
+    hideSecrets(secrets, table, log);
     if (tools.explain) {
         sources.noteNew(table, "built-in");
         sources.list(log, table);
     }
     const std::string& tree = positional[0];
-    const std::unique_ptr<outputMode> outputs =
-        outputModeFor(tools, log, writeSettingsFor(tools, tree));
-    if (!outputs) {
-        return valuesTaken;
-    }
     const directory start = directory::open(tree);
+    const bool rooted = !tools.outputRoot.empty();
+    const directory root = rooted ? directory::open(tools.outputRoot) : directory();
+    if (rooted && !usableOutputRoot(tools.outputRoot, root, tree, start, log)) {
+        return false;
+    }
     // Two runs at once would mix their texts in an output; a run that only
-    // looks would see one half written.
+    // looks would see one half written. With an output root, the root is
+    // written and the templates' tree only read.
+    const treeLock::kind writing =
+        tools.previews() ? treeLock::kind::shared : treeLock::kind::exclusive;
     std::optional<treeLock> lock;
     if (start.isOpen()) {
-        lock.emplace(
-            start, tools.previews() ? treeLock::kind::shared : treeLock::kind::exclusive,
-            [&] { log.note("Waiting for another run over " + quoted(tree) + " to finish"); });
+        std::vector<treeLock::wanted> trees = {{&start, rooted ? treeLock::kind::shared : writing}};
+        if (rooted) {
+            trees.push_back({&root, writing});
+        }
+        const std::string& shown = rooted ? tools.outputRoot : tree;
+        lock.emplace(trees, [&] {
+            log.note("Waiting for another run over " + quoted(shown) + " to finish");
+        });
         if (!lock->held()) {
-            log.message("Cannot lock " + quoted(tree) + ": " + lock->refusal());
+            log.message("Cannot lock " + quoted(shown) + ": " + lock->refusal());
             return valuesTaken;
         }
+    }
+    std::optional<outputRoot> outputsRoot;
+    if (rooted && start.isOpen()) {
+        outputsRoot.emplace(root, tools.outputRoot, tree, start, !tools.previews(), log);
+    }
+    // From here the run makes files of its own (temporary files, a private
+    // directory), which a request to end it must not leave behind; the
+    // wait for the lock above still ends at once.
+    const interruptionWatch watch;
+    // Globs match outputs by their paths below where they are written.
+    const std::string& outputsTop = rooted ? tools.outputRoot : tree;
+    const std::unique_ptr<outputMode> outputs =
+        outputModeFor(tools, log, writeSettingsFor(tools, outputsTop));
+    if (!outputs) {
+        return valuesTaken;
     }
     expandSettings settings;
     // All or nothing counts what --strict counts.
@@ -193,11 +258,18 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     settings.explain = tools.explain;
     settings.keepOldOutputOnMessages =
         (tools.strict || tools.allOrNothing) && tools.replacesWhole();
+    settings.tableIncomplete = !tableWhole;
+    settings.escape = escapeChoiceNamed(tools.escape).value_or(escapeChoice::none);
+    settings.secrets = secrets;
     if (!tools.changeCommands.empty()) {
         log.keepChangedOutputs();
     }
     subsIter iterator(table, log, *outputs, settings);
+    if (outputsRoot) {
+        iterator.writeUnder(*outputsRoot);
+    }
     iterator.walk(tree, start, 0);
+    throwIfInterrupted();
     const bool keep = !tools.allOrNothing || (log.messageCount() == 0 && !log.hasFailed());
     if (!keep) {
         log.message(
@@ -209,7 +281,7 @@ bool run(const std::vector<std::string>& positional, const subsTable& options,
     // The commands may run the tool over the same tree.
     lock.reset();
     if (keep) {
-        runChangeCommands(tools.changeCommands, tree, tools.previews(), tools.json, log);
+        runChangeCommands(tools.changeCommands, outputsTop, tools.previews(), tools.json, log);
     }
     return valuesTaken;
 }

@@ -4,6 +4,7 @@
 
 #include "events/text.h"
 #include "outputs/output_diff.h"
+#include "table/secret_keys.h"
 #include "table/subs_table.h"
 
 namespace {
@@ -35,13 +36,16 @@ std::vector<toolOptionRow> makeTable() {
              " lines, or holding a NUL byte, get one\n"
              "line saying that they differ instead."},
         {"strict", nullptr, [](toolOptions& t, const std::string&) { t.strict = true; },
-         "reports each $(name) token left as written because name is no\n"
-         "keyword, with its file and line (bare $NAME tokens are not:\n"
-         "$5 and shell variables are usually meant as written), and what a\n"
-         "run otherwise passes over: a substitutions file that cannot be\n"
-         "opened, a starting directory that cannot be listed, extra\n"
-         "arguments, an option that the substitutions file replaces. Every\n"
-         "message about a line names its file and line. With --atomic, a\n"
+         "reports each token left as written that looks meant as a keyword,\n"
+         "with its file and line: a $(NAME) whose name is written as keywords\n"
+         "are in upper case, a $(name) or $NAME one edit from a keyword (two\n"
+         "for names longer than six characters), with the keyword it may mean,\n"
+         "and a filter unknown after a keyword ($(Get-Date), $(hostname -f),\n"
+         "$HOME are meant for a shell and pass); and what a run otherwise\n"
+         "passes over: a substitutions file that cannot be opened, a\n"
+         "starting directory that cannot be listed, extra arguments, an\n"
+         "option that the substitutions file replaces. Every message about\n"
+         "a line names its file and line. With --atomic, a\n"
          "template that drew any message keeps its old output."},
         {"explain", nullptr, [](toolOptions& t, const std::string&) { t.explain = true; },
          "lists the table on standard output before the walk, one\n"
@@ -67,6 +71,38 @@ std::vector<toolOptionRow> makeTable() {
          "else there: each template with its output, verdict and messages,\n"
          "the other messages, event reports (network failures among them)\n"
          "as notes, the table with --explain, the exit status."},
+        {"escape", "KIND", [](toolOptions& t, const std::string& value) { t.escape = value; },
+         "every token without a filter of its own goes through the filter\n"
+         "KIND: json or xml; auto chooses by the output's ending, json for\n"
+         ".json, xml for .xml, .config, .csproj, .props, .targets, .xaml,\n"
+         ".resx and .manifest, none for others. Keyword directives' values\n"
+         "are not escaped; the tokens that write them are."},
+        {"secret", "GLOB",
+         [](toolOptions& t, const std::string& value) { t.secretGlobs.push_back(value); },
+         "keywords matching GLOB ('*' and '?', compared without regard to\n"
+         "case) hold secrets, as do *PASSWORD*, *PASSWD*, *SECRET*, *TOKEN*,\n"
+         "*PRIVATE_KEY*, *API_KEY* and *CREDENTIAL* always: outputs get their\n"
+         "values as they are, every report (--diff, --explain, --json,\n"
+         "messages) shows ******** instead. May be given more than once."},
+        {"secrets-dir", "DIR",
+         [](toolOptions& t, const std::string& value) { t.secretsDirectories.push_back(value); },
+         "each regular file directly in DIR is a secret keyword, its file\n"
+         "name, whose value is its content without one final line end; it\n"
+         "beats a line of the substitutions file. Links out of DIR, other\n"
+         "files, files over 1 MiB and names that are no keyword are refused."},
+        {"output-root", "DIR",
+         [](toolOptions& t, const std::string& value) { t.outputRoot = value; },
+         "reads the templates from the starting directory, which is only\n"
+         "read, and writes each output to the same path under DIR instead:\n"
+         "DIR/etc/motd for START/etc/motd.pre. Missing directories under DIR\n"
+         "are made, with the template's directory's mode but no wider than\n"
+         "0755, less the umask. DIR must exist; it is locked, the starting\n"
+         "directory shared."},
+        {"values", "FILE",
+         [](toolOptions& t, const std::string& value) { t.valuesFiles.push_back(value); },
+         "one more substitutions file, read after the one given as the\n"
+         "second argument; may be given more than once, each file replacing\n"
+         "what came before. - is standard input, once in a run."},
         {"validate", "GLOB=COMMAND",
          [](toolOptions& t, const std::string& value) {
              t.validators.push_back(globCommand::of(value));
@@ -117,7 +153,10 @@ optionReading readDoubleDash(const std::string& argument, toolOptions& tools) {
         return name == candidate.name;
     });
     if (row == table.end()) {
-        return refused("Unknown option " + quoted(argument) + "; see fillwright --help");
+        // "--DB_PASSWORD=..." is a keyword option with one dash too many,
+        // and its value must not reach a CI log.
+        return refused("Unknown option " + quoted(secretKeys().maskedAfterFirstWord(argument)) +
+                       "; see fillwright --help");
     }
     if (!row->takesValue() && equals != std::string::npos) {
         return refused("Option --" + name + " takes no value");

@@ -29,6 +29,18 @@ struct toolOptions {
     // --env=PREFIX, in the order given: the environment variables whose names
     // begin with each enter the table.
     std::vector<std::string> environmentPrefixes;
+    // --escape=KIND as given; checked once the command line is read.
+    std::string escape;
+    // --secret=GLOB: keywords whose values every report hides, beside the
+    // default patterns.
+    std::vector<std::string> secretGlobs;
+    // --secrets-dir=DIR: each file in it a secret keyword.
+    std::vector<std::string> secretsDirectories;
+    // --output-root=DIR: outputs go under it, and the templates' tree is only read.
+    std::string outputRoot;
+    // --values=FILE, in the order given: substitutions files read after the
+    // positional one, each replacing what came before.
+    std::vector<std::string> valuesFiles;
     // --validate: commands that must accept an output's new text.
     std::vector<globCommand> validators;
     // --backup: an output that changes keeps its old text as NAME~.

@@ -1,6 +1,9 @@
 #include "driver/tool_run.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
+#include <optional>
 
 #include "driver/event_notes.h"
 #include "driver/exit_status.h"
@@ -9,6 +12,14 @@
 #include "record/json_log.h"
 
 namespace {
+
+// The second reading would find it empty, and a value would be lost without a word.
+bool standardInputNamedTwice(const commandLine& parsed) {
+    const std::vector<std::string>& files = parsed.tools.valuesFiles;
+    const auto named = static_cast<std::size_t>(std::count(files.begin(), files.end(), "-")) +
+                       (parsed.positional.size() >= 2 && parsed.positional[1] == "-" ? 1 : 0);
+    return named > 1;
+}
 
 // The run's work and its status, once its record is chosen.
 int runAndJudge(const std::string& programName, const commandLine& parsed, runLog& log) {
@@ -31,6 +42,11 @@ int runAndJudge(const std::string& programName, const commandLine& parsed, runLo
         return false;
     };
     if (malformed(tools.validators, "validate") || malformed(tools.changeCommands, "on-change")) {
+        return exitStatus::misused;
+    }
+    if (standardInputNamedTwice(parsed)) {
+        log.message(
+            "Standard input can be read only once: - is given twice as a substitutions file");
         return exitStatus::misused;
     }
     bool valuesTaken = true;
@@ -66,7 +82,19 @@ int runWithToolOptions(const std::string& programName, const commandLine& parsed
                        std::ostream& errors, std::ostream& output) {
     const std::unique_ptr<runLog> log = chosenRecord(parsed.tools, errors, output);
     const eventNotes events(*log);
-    const int status = runAndJudge(programName, parsed, *log);
+    int status = exitStatus::misused;
+    try {
+        status = runAndJudge(programName, parsed, *log);
+    } catch (const std::bad_alloc&) {
+        // What the run held is released by now: the record still ends, so
+        // that a document begun is whole.
+        log->message("Not enough memory to finish the run");
+    }
     log->runEnded(status);
+    // As cat and sort do: what was printed is what scripts act on.
+    if (const std::optional<std::string>& failure = log->outputFailure()) {
+        log->message(outputFailureMessage(*failure));
+        return exitStatus::misused;
+    }
     return status;
 }

@@ -1,7 +1,5 @@
 #include "io/byte_order_mark.h"
 
-#include "io/text_file.h"
-
 byteOrderMark byteOrderMarkOf(std::string_view leadingBytes) {
     if (leadingBytes.substr(0, utf8ByteOrderMark.size()) == utf8ByteOrderMark) {
         return byteOrderMark::utf8;
@@ -14,12 +12,4 @@ byteOrderMark byteOrderMarkOf(std::string_view leadingBytes) {
         return byteOrderMark::utf16BigEndian;
     }
     return byteOrderMark::none;
-}
-
-byteOrderMark takeByteOrderMark(textInput& input) {
-    const byteOrderMark mark = byteOrderMarkOf(input.peek(byteOrderMarkLength));
-    if (mark == byteOrderMark::utf8) {
-        input.skip(utf8ByteOrderMark.size());
-    }
-    return mark;
 }

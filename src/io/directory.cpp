@@ -57,6 +57,14 @@ directory directory::linkedDirectory(const std::string& name) const {
     return directory(activeFileSystem().linkedDirectory(handle, name));
 }
 
+directory directory::makeSubdirectory(const std::string& name, unsigned mode) const {
+    return directory(activeFileSystem().makeSubdirectory(handle, name, mode));
+}
+
+unsigned directory::permissionBits() const {
+    return activeFileSystem().directoryPermissionBits(handle);
+}
+
 bool directory::liesWithin(const directory& ancestor) const {
     return activeFileSystem().liesWithin(handle, id, ancestor.id);
 }
@@ -86,10 +94,6 @@ bool directory::mayWrite(const std::string& name) const {
 fileHandle directory::createExclusive(const std::string& name, unsigned mode,
                                       bool& nameTaken) const {
     return activeFileSystem().createExclusive(handle, name, mode, nameTaken);
-}
-
-void directory::copyModeAndOwner(const fileHandle& file, const std::string& name) const {
-    activeFileSystem().copyModeAndOwner(handle, file, name);
 }
 
 bool directory::replace(const fileHandle& file, const std::string& from,

@@ -47,12 +47,18 @@ public:
     const fileIdentity& identity() const { return id; }
 
     // Every entry but "." and "..", in the system's order; false when the
-    // listing cannot be read (what was read is kept).
+    // listing cannot be read to its end (what was read is kept, and
+    // lastFailureText says why).
     bool list(std::vector<directoryEntry>& entries) const;
     // A subdirectory, never through a link as its name.
     directory subdirectory(const std::string& name) const;
     // The directory a link in this one leads to.
     directory linkedDirectory(const std::string& name) const;
+    // A subdirectory made with the permission bits (less the umask) when
+    // the name holds nothing; opened as subdirectory opens it either way.
+    directory makeSubdirectory(const std::string& name, unsigned mode) const;
+    // Its own permission bits; 0755 where the system keeps none.
+    unsigned permissionBits() const;
     // Whether this directory is ancestor or lies under it, decided by the
     // identity of each directory on the way up.
     bool liesWithin(const directory& ancestor) const;
@@ -75,10 +81,6 @@ public:
     // bytes; nameTaken is set when the name is in use. It is locked against
     // removeIfUnused until closed or renamed.
     fileHandle createExclusive(const std::string& name, unsigned mode, bool& nameTaken) const;
-    // Gives file the permission bits, owner and group (on Windows the
-    // attributes and security) of the file called name, as far as the
-    // process may set them.
-    void copyModeAndOwner(const fileHandle& file, const std::string& name) const;
     // Puts the open file called from in the place of to; it stays open and
     // held meanwhile, so no other run can take it away in between.
     bool replace(const fileHandle& file, const std::string& from, const std::string& to) const;

@@ -2,10 +2,18 @@
 
 #include "events/text.h"
 
-void reportUtf16(messageLog& log, std::string_view kind, const std::string& path,
-                 std::string_view ending, messagePlace place) {
-    log.message(std::string(kind) + ' ' + quoted(path) +
-                    " is UTF-16 text; save it as UTF-8 or ANSI" + std::string(ending),
+void reportUndecodable(messageLog& log, const std::string& path, utf16Fault fault,
+                       std::uint64_t line) {
+    const std::string what = fault == utf16Fault::oddByteCount
+                                 ? "it ends in half a character (an odd number of bytes)"
+                                 : "line " + std::to_string(line) + " holds an unpaired surrogate";
+    log.message("Cannot read " + quoted(path) + " as UTF-16: " + what, {path, line});
+}
+
+void reportUnencodable(messageLog& log, const std::string& output, std::uint64_t line,
+                       messagePlace place) {
+    log.message("Cannot write " + quoted(output) + " as UTF-16: line " + std::to_string(line) +
+                    " of its text is not valid UTF-8",
                 std::move(place));
 }
 

@@ -53,6 +53,10 @@ bool fileHandle::seek(std::uint64_t offset) const {
     return activeFileSystem().seek(descriptor, offset);
 }
 
+std::uint64_t fileHandle::dataFrom(std::uint64_t offset) const {
+    return activeFileSystem().dataFrom(descriptor, offset);
+}
+
 std::int64_t fileHandle::position() const {
     return activeFileSystem().position(descriptor);
 }
@@ -69,12 +73,36 @@ unsigned fileHandle::permissionBits() const {
     return known ? knownPermissionBits : activeFileSystem().permissionBits(descriptor);
 }
 
+std::optional<fileAccess> fileHandle::access() const {
+    return activeFileSystem().access(descriptor);
+}
+
+bool fileHandle::setPermissionBits(unsigned mode) const {
+    return activeFileSystem().setPermissionBits(descriptor, mode);
+}
+
+std::string fileHandle::protectedAccessList() const {
+    return activeFileSystem().protectedAccessList(descriptor);
+}
+
+bool fileHandle::takeAccessList(const std::string& list) const {
+    return activeFileSystem().takeAccessList(descriptor, list);
+}
+
 std::int64_t fileHandle::size() const {
     return activeFileSystem().size(descriptor);
 }
 
 bool fileHandle::flushToDisk() const {
     return activeFileSystem().flushToDisk(descriptor);
+}
+
+bool fileHandle::readAsStoredFrom(std::uint64_t offset) const {
+    return activeFileSystem().readAsStoredFrom(descriptor, offset);
+}
+
+void fileHandle::takeModeAndOwnerOf(const fileHandle& old) const {
+    activeFileSystem().copyModeAndOwner(old.descriptor, descriptor);
 }
 
 void fileHandle::startFlush() const {

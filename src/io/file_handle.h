@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "io/file_access.h"
 #include "io/file_identity.h"
 
 // An open file that closes itself: a descriptor on POSIX, a C runtime
@@ -45,6 +47,11 @@ public:
     // False when not every byte could be written.
     bool writeAll(const char* data, std::size_t size) const;
     bool seek(std::uint64_t offset) const;
+    // Where the first byte the file really holds at or after offset lies: a
+    // hole of a sparse file reads as zeros that take no room. The file's end
+    // when only a hole follows; offset itself where the system cannot tell.
+    // The position stays where it was.
+    std::uint64_t dataFrom(std::uint64_t offset) const;
     // Where the next write goes; -1 when it cannot be had.
     std::int64_t position() const;
     // Ends the file at length.
@@ -54,6 +61,16 @@ public:
     // never the set-ID or sticky bits, which would let someone else's
     // template make a program that runs as this account.
     unsigned permissionBits() const;
+    // Asked of the file as it is now, through this handle; none where the
+    // system keeps no such bits (Windows) or cannot tell.
+    std::optional<fileAccess> access() const;
+    bool setPermissionBits(unsigned mode) const;
+    // Takes the permission bits, owner and group (on Windows the attributes
+    // and security) of the open file old, as far as the process may set them.
+    void takeModeAndOwnerOf(const fileHandle& old) const;
+    // See fileSystem::protectedAccessList.
+    std::string protectedAccessList() const;
+    bool takeAccessList(const std::string& list) const;
     // -1 when it cannot be had.
     std::int64_t size() const;
     bool flushToDisk() const;
@@ -67,6 +84,9 @@ public:
     // mark and counts as the end. Moves the position: for use once reading
     // is done. Always false where files are read as bytes.
     bool stoppedAtEndOfFileMark(std::uint64_t bytesRead) const;
+    // Reads on from offset with no translation (text mode on Windows),
+    // whatever was read before; false when the file cannot be read from there.
+    bool readAsStoredFrom(std::uint64_t offset) const;
     // False when closing reports an error (a delayed write failure).
     bool close();
 

@@ -23,6 +23,10 @@ fileSystem* selectFileSystem(fileSystem* replacement) {
     return previous;
 }
 
+std::string lastFailureText() {
+    return activeFileSystem().lastFailure();
+}
+
 // The order in which NTFS lists a directory: names compared by their upper-
 // case form, byte by byte. Names that differ only in case, which POSIX
 // allows side by side, follow their bytes, so that the order is total.

@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "io/file_system.h"
@@ -19,6 +22,7 @@
 const char pathSeparators[] = "/";
 const bool textLineEndsAreCrLf = false;
 const bool lineEndCarriageReturnsKept = true;
+const bool namesAsWindowsKeepsThem = false;
 
 namespace {
 
@@ -42,6 +46,9 @@ constexpr int quietly = O_CLOEXEC | O_NONBLOCK;
 // A directory deeper than this above a linked directory is not looked for:
 // no real tree is that deep, and the loop must end on any file system.
 constexpr int deepestAncestor = 4096;
+
+// More groups than any system allows an account.
+constexpr int maximumGroups = 65536;
 
 nameHolds holdsOf(const struct stat& status) {
     return S_ISLNK(status.st_mode)    ? nameHolds::symbolicLink
@@ -106,7 +113,7 @@ public:
         for (;;) {
             const ssize_t count = ::read(file, buffer, size);
             if (count >= 0 || errno != EINTR) {
-                return count;
+                return noted(count);
             }
         }
     }
@@ -115,7 +122,7 @@ public:
         for (;;) {
             const ssize_t count = ::pread(file, buffer, size, static_cast<off_t>(offset));
             if (count >= 0 || errno != EINTR) {
-                return count;
+                return noted(count);
             }
         }
     }
@@ -137,6 +144,20 @@ public:
 
     bool seek(int file, std::uint64_t offset) override {
         return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    }
+
+    std::uint64_t dataFrom(int file, std::uint64_t offset) override {
+        const off_t at = ::lseek(file, 0, SEEK_CUR);
+        off_t next = ::lseek(file, static_cast<off_t>(offset), SEEK_DATA);
+        if (next < 0 && errno == ENXIO) {
+            // Only a hole up to the end.
+            struct stat status {};
+            next = ::fstat(file, &status) == 0 ? status.st_size : -1;
+        }
+        if (at >= 0) {
+            ::lseek(file, at, SEEK_SET);
+        }
+        return next > static_cast<off_t>(offset) ? static_cast<std::uint64_t>(next) : offset;
     }
 
     std::int64_t position(int file) override {
@@ -184,8 +205,37 @@ public:
         return false;
     }
 
+    // Files are read as stored already.
+    bool readAsStoredFrom(int file, std::uint64_t offset) override {
+        return seek(file, offset);
+    }
+
     bool close(int file) override {
         return ::close(file) == 0;
+    }
+
+    std::optional<fileAccess> access(int file) override {
+        struct stat status {};
+        if (::fstat(file, &status) != 0) {
+            return std::nullopt;
+        }
+        return fileAccess{static_cast<std::uint32_t>(status.st_uid),
+                          static_cast<std::uint32_t>(status.st_gid), permissionBitsOf(status)};
+    }
+
+    bool setPermissionBits(int file, unsigned mode) override {
+        return ::fchmod(file, static_cast<mode_t>(mode)) == 0;
+    }
+
+    std::string protectedAccessList(int /*file*/) override {
+        return std::string();
+    }
+
+    bool takeAccessList(int /*file*/, const std::string& /*list*/) override {
+        return true;
+    }
+    std::string lastFailure() override {
+        return std::system_category().message(failure);
     }
 
     // --- directories
@@ -211,6 +261,7 @@ public:
         const int own = ::openat(fd(at), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* stream = own >= 0 ? ::fdopendir(own) : nullptr;
         if (stream == nullptr) {
+            failure = errno;
             if (own >= 0) {
                 ::close(own);
             }
@@ -241,6 +292,9 @@ public:
             errno = 0;
         }
         const bool complete = errno == 0;
+        if (!complete) {
+            failure = errno;
+        }
         ::closedir(stream);
         std::sort(entries.begin(), entries.end(), listedBefore);
         return complete;
@@ -248,6 +302,18 @@ public:
 
     std::intptr_t subdirectory(std::intptr_t at, const std::string& name) override {
         return ::openat(fd(at), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+
+    std::intptr_t makeSubdirectory(std::intptr_t at, const std::string& name,
+                                   unsigned mode) override {
+        // A name that holds something already is opened as it is, and a
+        // link there is refused by the open.
+        ::mkdirat(fd(at), name.c_str(), static_cast<mode_t>(mode));
+        return subdirectory(at, name);
+    }
+
+    unsigned directoryPermissionBits(std::intptr_t at) override {
+        return permissionBits(fd(at));
     }
 
     std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) override {
@@ -404,27 +470,25 @@ public:
         return known(file.release(), status);
     }
 
-    void copyModeAndOwner(std::intptr_t at, const fileHandle& file,
-                          const std::string& name) override {
+    void copyModeAndOwner(int from, int to) override {
         struct stat old {};
-        if (::fstatat(fd(at), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstat(from, &old) != 0) {
             return;
         }
-        if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+        if (::fchown(to, old.st_uid, old.st_gid) != 0) {
             // An ordinary account may still give the file a group it belongs to.
-            [[maybe_unused]] const int ignored =
-                ::fchown(file.get(), static_cast<uid_t>(-1), old.st_gid);
+            [[maybe_unused]] const int ignored = ::fchown(to, static_cast<uid_t>(-1), old.st_gid);
         }
         struct stat now {};
         mode_t mode = old.st_mode & 07777;
         // A set-ID bit stays only with the owner or group it was set for.
-        if (::fstat(file.get(), &now) != 0 || now.st_uid != old.st_uid) {
+        if (::fstat(to, &now) != 0 || now.st_uid != old.st_uid) {
             mode &= static_cast<mode_t>(~S_ISUID);
         }
         if (now.st_gid != old.st_gid) {
             mode &= static_cast<mode_t>(~S_ISGID);
         }
-        ::fchmod(file.get(), mode);
+        ::fchmod(to, mode);
     }
 
     bool replace(std::intptr_t at, const fileHandle& /*file*/, const std::string& from,
@@ -511,6 +575,55 @@ public:
         // Made with mode 0700 under a name no one could foresee.
         return ::mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
     }
+
+    // --- accounts
+
+    std::vector<std::uint32_t> groupsOf(std::uint32_t account) override {
+        std::vector<char> record(16384);
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(static_cast<uid_t>(account), &entry, record.data(), record.size(),
+                         &found) != 0 ||
+            found == nullptr) {
+            return {};
+        }
+        // Asked again with the room the first answer says it needs, within
+        // a bound: the group database is the machine's, not the tree's.
+        std::vector<gid_t> groups(64);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int count = static_cast<int>(groups.size());
+            if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
+                return std::vector<std::uint32_t>(groups.begin(), groups.begin() + count);
+            }
+            groups.resize(static_cast<std::size_t>(std::min(count, maximumGroups)));
+        }
+        return {};
+    }
+
+    std::uint32_t runningAccount() override {
+        return static_cast<std::uint32_t>(::geteuid());
+    }
+
+    unsigned creationMask() override {
+        // Read by setting it: the program has one thread, and puts it back at once.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<unsigned>(mask);
+    }
+    void removePrivateDirectory(const std::string& path) override {
+        ::rmdir(path.c_str());
+    }
+
+private:
+    // A read's count, its error kept for lastFailure.
+    long long noted(ssize_t count) {
+        if (count < 0) {
+            failure = errno;
+        }
+        return count;
+    }
+
+    int failure = 0;
 };
 
 }  // namespace

@@ -4,20 +4,24 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <winioctl.h>
 #include <winternl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "io/file_system.h"
+#include "io/final_path_win32.h"
 #include "io/paths.h"
 #include "io/text_file.h"
 
 const char pathSeparators[] = "\\/";
 const bool textLineEndsAreCrLf = true;
 const bool lineEndCarriageReturnsKept = false;
+const bool namesAsWindowsKeepsThem = true;
 
 namespace {
 
@@ -211,7 +215,12 @@ public:
     // --- open files
 
     long long readSome(int file, char* buffer, std::size_t size) override {
-        return _read(file, buffer, static_cast<unsigned>(std::min(size, largestTransfer)));
+        const int count =
+            _read(file, buffer, static_cast<unsigned>(std::min(size, largestTransfer)));
+        if (count < 0) {
+            failure = GetLastError();
+        }
+        return count;
     }
 
     long long readAt(int file, std::uint64_t offset, char* buffer, std::size_t size) override {
@@ -241,6 +250,29 @@ public:
 
     std::int64_t position(int file) override { return _lseeki64(file, 0, SEEK_CUR); }
 
+    std::uint64_t dataFrom(int file, std::uint64_t offset) override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handleOf(file), &size) ||
+            offset >= static_cast<std::uint64_t>(size.QuadPart)) {
+            return offset;
+        }
+        FILE_ALLOCATED_RANGE_BUFFER asked{};
+        asked.FileOffset.QuadPart = static_cast<LONGLONG>(offset);
+        asked.Length.QuadPart = size.QuadPart - asked.FileOffset.QuadPart;
+        // The first range is enough: only where the data begins counts.
+        FILE_ALLOCATED_RANGE_BUFFER first{};
+        DWORD returned = 0;
+        if (!DeviceIoControl(handleOf(file), FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked,
+                             &first, sizeof first, &returned, nullptr) &&
+            GetLastError() != ERROR_MORE_DATA) {
+            return offset;
+        }
+        if (returned == 0) {
+            return static_cast<std::uint64_t>(size.QuadPart);
+        }
+        return std::max(offset, static_cast<std::uint64_t>(first.FileOffset.QuadPart));
+    }
+
     bool cutAt(int file, std::uint64_t length) override {
         return _chsize_s(file, static_cast<long long>(length)) == 0;
     }
@@ -257,12 +289,56 @@ public:
     // Windows files take their directory's security instead.
     unsigned permissionBits(int /*file*/) override { return 0666; }
 
+    std::optional<fileAccess> access(int /*file*/) override { return std::nullopt; }
+
+    bool setPermissionBits(int /*file*/, unsigned /*mode*/) override { return true; }
+
+    // A template whose access list does not inherit its directory's was made
+    // so on purpose, often to keep it from readers its directory lets in.
+    std::string protectedAccessList(int file) override {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetSecurityInfo(handleOf(file), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+            return std::string();
+        }
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        std::string list;
+        if (GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+            (control & SE_DACL_PROTECTED) != 0) {
+            const auto* bytes = static_cast<const char*>(descriptor);
+            list.assign(bytes, bytes + GetSecurityDescriptorLength(descriptor));
+        }
+        LocalFree(descriptor);
+        return list;
+    }
+
+    bool takeAccessList(int file, const std::string& list) override {
+        if (list.empty()) {
+            return true;
+        }
+        std::vector<char> descriptor(list.begin(), list.end());
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL access = nullptr;
+        return GetSecurityDescriptorDacl(descriptor.data(), &present, &access, &defaulted) &&
+               present &&
+               SetSecurityInfo(handleOf(file), SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                               nullptr, nullptr, access, nullptr) == ERROR_SUCCESS;
+    }
+
     std::int64_t size(int file) override {
         struct _stat64 status {};
         return _fstat64(file, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
     }
 
     bool flushToDisk(int file) override { return _commit(file) == 0; }
+
+    // A pipe cannot go back: it reads on as stored from where it is.
+    bool readAsStoredFrom(int file, std::uint64_t offset) override {
+        return _setmode(file, _O_BINARY) >= 0 && seek(file, offset);
+    }
 
     // Text mode never gives more bytes than it takes from the file, and stops
     // at the first Ctrl-Z: a mark that stopped it lies at or after bytesRead,
@@ -297,6 +373,15 @@ public:
 
     bool close(int file) override { return _close(file) == 0; }
 
+    std::string lastFailure() override {
+        std::string text = std::system_category().message(static_cast<int>(failure));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                                 text.back() == '.')) {
+            text.pop_back();
+        }
+        return text;
+    }
+
     // --- directories
 
     std::intptr_t openDirectory(const std::string& path) override {
@@ -323,7 +408,8 @@ public:
             if (!GetFileInformationByHandleEx(
                     asHandle(at), request, buffer.data(),
                     static_cast<DWORD>(buffer.size() * sizeof(LONGLONG)))) {
-                return GetLastError() == ERROR_NO_MORE_FILES;
+                failure = GetLastError();
+                return failure == ERROR_NO_MORE_FILES;
             }
             request = FileIdBothDirectoryInfo;
             const char* record = reinterpret_cast<const char*>(buffer.data());
@@ -353,8 +439,20 @@ public:
     }
 
     std::intptr_t subdirectory(std::intptr_t at, const std::string& name) override {
+        return openSubdirectory(at, name, FILE_OPEN);
+    }
+
+    // The new directory inherits its parent's security, as any file made here.
+    std::intptr_t makeSubdirectory(std::intptr_t at, const std::string& name,
+                                   unsigned /*mode*/) override {
+        return openSubdirectory(at, name, FILE_OPEN_IF);
+    }
+
+    // A directory by its name in at (made where missing, with FILE_OPEN_IF),
+    // never reached through a link.
+    std::intptr_t openSubdirectory(std::intptr_t at, const std::string& name, ULONG disposition) {
         HANDLE opened = INVALID_HANDLE_VALUE;
-        openRelative(asHandle(at), name, directoryAccess, shareReadWrite, FILE_OPEN,
+        openRelative(asHandle(at), name, directoryAccess, shareReadWrite, disposition,
                      FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
         if (opened != INVALID_HANDLE_VALUE && isLink(opened)) {
             CloseHandle(opened);
@@ -362,6 +460,8 @@ public:
         }
         return heldHandle(opened);
     }
+
+    unsigned directoryPermissionBits(std::intptr_t /*at*/) override { return 0755; }
 
     std::intptr_t linkedDirectory(std::intptr_t at, const std::string& name) override {
         HANDLE opened = INVALID_HANDLE_VALUE;
@@ -375,20 +475,11 @@ public:
     // identity, not by the spelling of the path.
     bool liesWithin(std::intptr_t at, const fileIdentity& /*own*/,
                     const fileIdentity& ancestor) override {
-        std::vector<wchar_t> path(MAX_PATH);
-        DWORD length = 0;
-        for (;;) {
-            length = GetFinalPathNameByHandleW(
-                asHandle(at), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
-            if (length == 0) {
-                return false;
-            }
-            if (length < path.size()) {
-                break;
-            }
-            path.resize(length + 1);
+        const std::optional<std::wstring> finalPath = finalPathOf(asHandle(at));
+        if (!finalPath) {
+            return false;
         }
-        std::wstring reached(path.data(), length);
+        std::wstring reached = *finalPath;
         for (int level = 0; level < deepestAncestor; ++level) {
             const HANDLE opened =
                 CreateFileW(reached.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
@@ -473,8 +564,10 @@ public:
         // the directory's security, as every new Windows file does.
         HANDLE opened = INVALID_HANDLE_VALUE;
         constexpr ULONG options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
-        const NTSTATUS status = openRelative(asHandle(at), name, GENERIC_READ | GENERIC_WRITE,
-                                             shareReadWrite, FILE_CREATE, options, opened);
+        // A new file may be given its template's access list.
+        const NTSTATUS status = openRelative(
+            asHandle(at), name, GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
+            shareReadWrite, FILE_CREATE, options, opened);
         opening.created = opened != INVALID_HANDLE_VALUE;
         if (status == nameCollision) {
             // Read too where the account may, so that the old text can be
@@ -530,14 +623,8 @@ public:
 
     // What replacing a file in place keeps on Windows: its attributes and its
     // access rights.
-    void copyModeAndOwner(std::intptr_t at, const fileHandle& file,
-                          const std::string& name) override {
-        HANDLE old = INVALID_HANDLE_VALUE;
-        openRelative(asHandle(at), name, READ_CONTROL | FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN,
-                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, old);
-        if (old == INVALID_HANDLE_VALUE) {
-            return;
-        }
+    void copyModeAndOwner(int from, int to) override {
+        const HANDLE old = handleOf(from);
         PACL access = nullptr;
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         if (GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
@@ -548,19 +635,16 @@ public:
             const SECURITY_INFORMATION inherited = (control & SE_DACL_PROTECTED) != 0
                                                        ? PROTECTED_DACL_SECURITY_INFORMATION
                                                        : UNPROTECTED_DACL_SECURITY_INFORMATION;
-            SetSecurityInfo(handleOf(file.get()), SE_FILE_OBJECT,
-                            DACL_SECURITY_INFORMATION | inherited, nullptr, nullptr, access,
-                            nullptr);
+            SetSecurityInfo(handleOf(to), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inherited,
+                            nullptr, nullptr, access, nullptr);
             LocalFree(descriptor);
         }
         FILE_BASIC_INFO basic{};
         if (GetFileInformationByHandleEx(old, FileBasicInfo, &basic, sizeof basic)) {
             FILE_BASIC_INFO attributes{};
             attributes.FileAttributes = basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
-            SetFileInformationByHandle(handleOf(file.get()), FileBasicInfo, &attributes,
-                                       sizeof attributes);
+            SetFileInformationByHandle(handleOf(to), FileBasicInfo, &attributes, sizeof attributes);
         }
-        CloseHandle(old);
     }
 
     // Renamed through its own handle, while still open without delete
@@ -693,6 +777,19 @@ public:
         }
         return {};
     }
+
+    // Accounts and mode bits are POSIX's: no file here has any.
+    std::vector<std::uint32_t> groupsOf(std::uint32_t /*account*/) override { return {}; }
+
+    std::uint32_t runningAccount() override { return 0; }
+
+    unsigned creationMask() override { return 0; }
+    void removePrivateDirectory(const std::string& path) override {
+        RemoveDirectoryA(path.c_str());
+    }
+
+private:
+    DWORD failure = 0;
 };
 
 }  // namespace

@@ -17,6 +17,9 @@ extern const char pathSeparators[];
 // Whether the CR of a CR LF line end reaches the reader (POSIX), rather than
 // being taken as part of the line end by the text mode (Windows).
 extern const bool lineEndCarriageReturnsKept;
+// Whether names are kept as Windows keeps them: a final dot or space
+// dropped, and a ":" taken for the start of a stream's name.
+extern const bool namesAsWindowsKeepsThem;
 
 // Text mode on Windows: CR LF reads as LF and a Ctrl-Z ends the file.
 fileHandle openPathForReading(const std::string& path, readable accepted);

@@ -5,3 +5,7 @@
 std::string makePrivateDirectory() {
     return activeFileSystem().makePrivateDirectory();
 }
+
+void removePrivateDirectory(const std::string& path) {
+    activeFileSystem().removePrivateDirectory(path);
+}

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/file_system.h"
+#include "io/interruption.h"
+
 namespace {
 
 // The byte after the data (room for a NUL after a last line without a line
@@ -65,6 +68,9 @@ textInput::lineRead textInput::readLine(std::vector<char>& lines, std::size_t lo
             line = {lines.data(), length, lineFeed != nullptr};
             return tooLong ? lineRead::tooLong : lineRead::whole;
         }
+        if (tooLong && begin == end) {
+            bytesRead += source.skipHole();
+        }
         fill();
     }
 }
@@ -76,10 +82,23 @@ std::string_view textInput::peek(std::size_t count) {
     return {buffer.data() + begin, std::min(count, end - begin)};
 }
 
+void textInput::skipStored(std::size_t count) {
+    if (source.readsAsStored() || !source.restartAsStored(count)) {
+        skip(std::min(count, end - begin));
+        return;
+    }
+    begin = end = 0;
+    lineFeeds = 0;
+    atEnd = readError = false;
+    bytesRead = count;
+}
+
 // Reads more after the bytes not yet handed out, first moving them to the
 // front; the buffer grows when they take more than a chunk, so that each read
 // takes at least as much as they hold.
 bool textInput::fill() {
+    // Each read is a safe point: a long template ends on request.
+    throwIfInterrupted();
     if (begin > 0) {
         std::memmove(buffer.data(), buffer.data() + begin, end - begin);
         end -= begin;
@@ -92,6 +111,7 @@ bool textInput::fill() {
     const long long count = source.read(buffer.data() + end, room);
     if (count < 0) {
         readError = true;
+        failureText = lastFailureText();
     } else if (count == 0) {
         atEnd = true;
         stoppedAtMark = source.stoppedAtEndOfFileMark(bytesRead);
@@ -103,8 +123,18 @@ bool textInput::fill() {
     return count > 0;
 }
 
+std::uint64_t fileSource::skipHole() {
+    const std::int64_t at = file.position();
+    if (at < 0) {
+        return 0;
+    }
+    const auto from = static_cast<std::uint64_t>(at);
+    const std::uint64_t next = file.dataFrom(from);
+    return next > from && file.seek(next) ? next - from : 0;
+}
+
 bool fileSink::write(const char* data, std::size_t size) {
-    if (!textLineEndsAreCrLf) {
+    if (!crLfLineEnds) {
         written += size;
         return put(data, size);
     }

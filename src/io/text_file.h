@@ -54,6 +54,13 @@ public:
     virtual bool stoppedAtEndOfFileMark(std::uint64_t /*bytesRead*/) const { return false; }
     // Whether the CR of a CR LF line end is still in the bytes read.
     virtual bool keepsLineEndCarriageReturns() const { return true; }
+    // Whether the bytes read are the bytes stored, untranslated.
+    virtual bool readsAsStored() const { return true; }
+    // Reads on from offset in the bytes as stored; false when that cannot be.
+    virtual bool restartAsStored(std::uint64_t /*offset*/) { return false; }
+    // Moves the reading past a hole that lies where reading stands (see
+    // fileHandle::dataFrom); the bytes passed over, 0 where there is none.
+    virtual std::uint64_t skipHole() { return 0; }
 };
 
 // The bytes of an open file, as the platform reads it.
@@ -66,6 +73,10 @@ public:
         return file.stoppedAtEndOfFileMark(bytesRead);
     }
     bool keepsLineEndCarriageReturns() const override { return lineEndCarriageReturnsKept; }
+    // Only text mode translates, and it is what takes the CR away.
+    bool readsAsStored() const override { return lineEndCarriageReturnsKept; }
+    bool restartAsStored(std::uint64_t offset) override { return file.readAsStoredFrom(offset); }
+    std::uint64_t skipHole() override;
     bool isOpen() const { return file.isOpen(); }
 
 private:
@@ -99,7 +110,9 @@ public:
     // Copies the next line into lines, which then holds shortPiece readable
     // bytes after it, and a terminator can be put at line.text[line.length].
     // A line longer than longest is read on in pieces and passed over whole:
-    // line then holds its first longest bytes. None at the end of the input
+    // line then holds its first longest bytes. The holes of a sparse file
+    // (zeros, which end no line) are passed over unread, so that passing
+    // over takes the time of the data the file really holds. None at the end of the input
     // or after a read error. The input's own buffer never grows for a line,
     // so inputs open at once (includes) hold no more than a read each.
     lineRead readLine(std::vector<char>& lines, std::size_t longest, textLine& line);
@@ -122,9 +135,16 @@ public:
     std::uint64_t lineNumber() const { return lineFeeds + 1; }
     // A read error, as opposed to the end of the input.
     bool failed() const { return readError; }
+    // The system's reason for the read error.
+    const std::string& failure() const { return failureText; }
     // The input ended at a Ctrl-Z before the end of the file (see
     // fileHandle::stoppedAtEndOfFileMark); the rest was never read.
     bool stoppedAtEndOfFileMark() const { return stoppedAtMark; }
+    // Before anything was handed out: hands out the first count bytes of the
+    // file as stored, and reads the rest as stored too, where reading may
+    // have translated them so far (text mode on Windows). Where the source
+    // cannot read again, what it read stands and the count is skipped.
+    void skipStored(std::size_t count);
     // Up to count of the bytes not yet handed out, reading more when fewer
     // are buffered; fewer only at the end of the input or after a read error.
     std::string_view peek(std::size_t count);
@@ -143,6 +163,7 @@ private:
     std::uint64_t lineFeeds = 0;  // in the bytes handed out
     bool atEnd = false;
     bool readError = false;
+    std::string failureText;
     std::uint64_t bytesRead = 0;
     bool stoppedAtMark = false;
 };
@@ -156,6 +177,9 @@ public:
     virtual ~byteSink() = default;
     // False when not every byte could be written.
     virtual bool write(const char* data, std::size_t size) = 0;
+    // From now on the bytes reach the file as given, line feeds too: they
+    // are text already encoded for it.
+    virtual void passBytesAsGiven() {}
 };
 
 // Writes to an open file from where it stands, line feeds as the platform's
@@ -164,6 +188,7 @@ class fileSink : public byteSink {
 public:
     explicit fileSink(const fileHandle& file) : file(file) {}
     bool write(const char* data, std::size_t size) override;
+    void passBytesAsGiven() override { crLfLineEnds = false; }
     std::uint64_t bytesWritten() const { return written; }
 
 protected:
@@ -173,6 +198,7 @@ protected:
     const fileHandle& file;
 
 private:
+    bool crLfLineEnds = textLineEndsAreCrLf;
     std::uint64_t written = 0;
     std::vector<char> translated;
 };
@@ -214,6 +240,11 @@ public:
     };
     freeSpace acquire() { return {buffer.data() + used, buffer.data() + buffer.size()}; }
     void release(const char* at) { used = static_cast<std::size_t>(at - buffer.data()); }
+    // What follows reaches the sink as given (see byteSink::passBytesAsGiven).
+    void passBytesAsGiven() {
+        flush();
+        sink.passBytesAsGiven();
+    }
     // A write has failed; nothing more reaches the file. Buffered data is
     // only known to have failed once flushed.
     bool failed() const { return writeError; }

@@ -4,21 +4,27 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "io/directory.h"
+#include "io/file_identity.h"
 
-// Runs that only look share a tree's lock; a run that writes holds it alone.
+// Runs that only look share a directory's lock; a run that writes holds it
+// alone.
 enum class treeLockKind { shared, exclusive };
 
-// What a tree lock is made of: the system's lock of a tree, and the clock
-// that times a wait for it. Each platform gives its own; tests select one
-// whose clock moves only when they move it, or whose locks are refused.
+// What a tree lock is made of: the system's lock of one directory, the
+// directories above a tree, and the clock that times a wait. Each platform
+// gives its own; tests select one whose clock moves only when they move it,
+// or whose locks are refused.
 class treeLockSystem {
 public:
     using clock = std::chrono::steady_clock;
     enum class attempt { taken, busy, refused };
 
-    // The lock of one tree as the system keeps it; released when destroyed.
+    // The lock of one directory as the system keeps it, which only this
+    // run's account (and the administrator) can take; released when
+    // destroyed.
     class systemLock {
     public:
         virtual ~systemLock() = default;
@@ -29,7 +35,11 @@ public:
     };
 
     virtual ~treeLockSystem() = default;
-    virtual std::unique_ptr<systemLock> lockOf(const directory& tree) = 0;
+    // The identities of the directories above tree, the file system's root
+    // first; false, with the reason, when they cannot be had.
+    virtual bool identitiesAbove(const directory& tree, std::vector<fileIdentity>& above,
+                                 std::string& refusal) = 0;
+    virtual std::unique_ptr<systemLock> lockOf(const fileIdentity& directory) = 0;
     virtual clock::time_point now() { return clock::now(); }
     virtual void sleepFor(clock::duration span) { std::this_thread::sleep_for(span); }
 };

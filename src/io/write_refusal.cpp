@@ -1,5 +1,7 @@
 #include "io/write_refusal.h"
 
+#include "io/paths.h"
+
 writeRefusal refusalFor(const outputStatus& output, writeWay way) {
     if (!output.named) {
         return writeRefusal::cannotOpen;
@@ -9,9 +11,11 @@ writeRefusal refusalFor(const outputStatus& output, writeWay way) {
             return writeRefusal::none;
         case nameHolds::regularFile:
             // A file the account may not write in place is not replaced either.
-            return output.isTemplate ? writeRefusal::sameFile
-                   : output.writable ? writeRefusal::none
-                                     : writeRefusal::cannotOpen;
+            return output.isTemplate                         ? writeRefusal::sameFile
+                   : output.readByRun == readRole::template_ ? writeRefusal::templateOfRun
+                   : output.readByRun == readRole::include   ? writeRefusal::includeOfRun
+                   : output.writable                         ? writeRefusal::none
+                                                             : writeRefusal::cannotOpen;
         case nameHolds::symbolicLink:
             return writeRefusal::symbolicLink;
         case nameHolds::directory:
@@ -25,4 +29,14 @@ writeRefusal refusalFor(const outputStatus& output, writeWay way) {
             break;
     }
     return writeRefusal::cannotOpen;
+}
+
+writeRefusal refusalForName(const std::string& name) {
+    if (!namesAsWindowsKeepsThem) {
+        return writeRefusal::none;
+    }
+    if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        return writeRefusal::finalDotOrSpace;
+    }
+    return name.find(':') != std::string::npos ? writeRefusal::streamName : writeRefusal::none;
 }

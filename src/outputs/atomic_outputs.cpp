@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -41,9 +42,9 @@ class atomicMode;
 // second run see the old output.
 class atomicOutput : public pendingOutput {
 public:
-    atomicOutput(atomicMode& mode, const outputRequest& request,
-                 std::optional<fileIdentity> existing, fileHandle candidateFile,
-                 std::string candidateName);
+    atomicOutput(atomicMode& mode, const outputRequest& request, fileHandle oldFile,
+                 fileHandle candidateFile, std::string candidateName,
+                 std::optional<readerBound> readers);
     ~atomicOutput() override {
         if (file.isOpen()) {
             abandon();
@@ -57,6 +58,7 @@ public:
             in.removeOpen(file, temporary);
             file.close();
         }
+        old.close();
     }
 
 private:
@@ -64,7 +66,8 @@ private:
     const directory& in;
     std::string output;
     std::string path;
-    bool outputExists;
+    // The output's file as the run opened it; not open for a new output.
+    fileHandle old;
     std::string temporary;
     fileHandle file;
     fileSink sink;
@@ -74,10 +77,11 @@ class atomicMode : public outputMode {
 public:
     atomicMode(runLog& log, const writeSettings& settings)
         : log(log), settings(settings), waiting(log) {}
-    // A run that ends without finish (a test, an unwinding) still puts its
-    // complete texts in place, unless all or nothing was asked for.
+    // A run that ends without finish (a test) still puts its complete texts
+    // in place, unless all or nothing was asked for; one cut short (a
+    // request to end it, memory run out) leaves every output as it was.
     ~atomicMode() override {
-        if (!settings.allOrNothing) {
+        if (!settings.allOrNothing && std::uncaught_exceptions() == 0) {
             settle();
         }
     }
@@ -91,18 +95,36 @@ public:
             return nullptr;
         }
         const bool outputExists = output.holds == nameHolds::regularFile;
-        // An output replaced gets its old mode later; until then only the
-        // owner may read the new text.
-        const unsigned mode = outputExists ? 0600 : request.templateMode;
+        // The new text gets its mode once complete; until then only the
+        // owner may read it.
+        const unsigned mode = outputExists ? 0600 : request.templateMode & 0700;
+        // The old file as found now: its text is compared, its mode and
+        // owner taken, whatever the name holds later.
+        fileHandle old;
+        if (outputExists) {
+            old = request.in.openExisting(request.name);
+            if (!old.isOpen() || old.identity() != std::optional(existing)) {
+                reportUnopenedOutput(log, request.path, writeRefusal::cannotOpen);
+                return nullptr;
+            }
+        }
         std::string name;
         fileHandle file = createCandidate(request.in, request.name, mode, name);
         if (!file.isOpen()) {
             reportUnopenedOutput(log, request.path, writeRefusal::cannotOpen);
             return nullptr;
         }
-        return std::make_unique<atomicOutput>(*this, request,
-                                              outputExists ? std::optional(existing) : std::nullopt,
-                                              std::move(file), std::move(name));
+        std::optional<readerBound> readers = boundOf(request, old, file);
+        if (!outputExists) {
+            file.takeAccessList(request.templateAccessList);
+        }
+        auto pending = std::make_unique<atomicOutput>(
+            *this, request, std::move(old), std::move(file), std::move(name), std::move(readers));
+        if (!pending->admitSource(request.templatePath, request.templateAccess)) {
+            pending->abandon();
+            return nullptr;
+        }
+        return pending;
     }
 
     // A killed run may leave its candidates; only names of exactly that
@@ -142,13 +164,13 @@ public:
     // others, after the backup of the old text if one is asked for, and is
     // taken from file. False, after the message, when it cannot wait.
     bool enqueue(const directory& in, const std::string& output, const std::string& path,
-                 fileHandle& file, const std::string& temporary,
-                 const std::optional<fileIdentity>& existing) {
+                 fileHandle& file, const std::string& temporary, const fileHandle& old,
+                 const std::optional<fileIdentity>& existing, std::optional<fileAccess> access) {
         const std::shared_ptr<const directory> kept = hold(in);
         if (!kept) {
             return false;
         }
-        if (existing && settings.backup && !enqueueBackup(kept, output, path)) {
+        if (old.isOpen() && settings.backup && !enqueueBackup(kept, old, output, path)) {
             return false;
         }
         const std::optional<fileIdentity> identity = file.identity();
@@ -159,6 +181,9 @@ public:
         const std::string candidatePath = folderOf(path) + "/" + temporary;
         byFile[existing ? *existing : *identity] = candidatePath;
         byPlace[outputPlace{in.identity(), output}] = candidatePath;
+        if (access) {
+            accessWaiting[candidatePath] = *access;
+        }
         waiting.add({kept, std::move(file), *identity, temporary, output, path, false});
         if (settings.allOrNothing) {
             if (waiting.openFiles() >= batchLimit) {
@@ -174,7 +199,30 @@ public:
     const writeSettings settings;
     std::vector<char> buffer;
 
+    // A candidate waiting is read as its output will be once in place.
+    std::optional<fileAccess> accessOf(const std::string& readPath,
+                                       std::optional<fileAccess> opened) const override {
+        const auto found = accessWaiting.find(readPath);
+        return found != accessWaiting.end() ? std::optional(found->second) : opened;
+    }
+
 private:
+    // Who may read the output now, told by its open file, or, for a new
+    // one, who may once it is made beside it as candidate was.
+    std::optional<readerBound> boundOf(const outputRequest& request, const fileHandle& old,
+                                       const fileHandle& candidate) {
+        std::optional<fileAccess> now;
+        if (old.isOpen()) {
+            now = old.access();
+        } else if ((now = candidate.access())) {
+            now->mode = newOutputBits(request.templateMode);
+        }
+        if (!now) {
+            return std::nullopt;
+        }
+        return std::optional<readerBound>(std::in_place, log, request.path, *now, old.isOpen());
+    }
+
     // The directory as held for the candidates that wait in it: the walk
     // lets its own handle go when it leaves.
     std::shared_ptr<const directory> hold(const directory& in) {
@@ -196,10 +244,10 @@ private:
 
     // The old text, in a candidate of its own that takes the name "NAME~"
     // just before the new text takes NAME.
-    bool enqueueBackup(const std::shared_ptr<const directory>& in, const std::string& output,
-                       const std::string& path) {
+    bool enqueueBackup(const std::shared_ptr<const directory>& in, const fileHandle& old,
+                       const std::string& output, const std::string& path) {
         std::string name;
-        fileHandle copy = copyForBackup(*in, output, name, scratch);
+        fileHandle copy = copyForBackup(*in, old, output, name, scratch);
         const std::optional<fileIdentity> identity = copy.isOpen() ? copy.identity() : std::nullopt;
         if (!identity) {
             if (copy.isOpen()) {
@@ -222,6 +270,7 @@ private:
     void forgetWaiting() {
         byFile.clear();
         byPlace.clear();
+        accessWaiting.clear();
         held.clear();
     }
 
@@ -231,20 +280,23 @@ private:
     // The candidates waiting, by their outputs' identities and places.
     std::map<fileIdentity, std::string> byFile;
     std::map<outputPlace, std::string, placeOrder> byPlace;
+    std::map<std::string, fileAccess> accessWaiting;
 };
 
-atomicOutput::atomicOutput(atomicMode& mode, const outputRequest& request,
-                           std::optional<fileIdentity> existing, fileHandle candidateFile,
-                           std::string candidateName)
-    : pendingOutput(existing, outputPlace{request.in.identity(), request.name}),
+atomicOutput::atomicOutput(atomicMode& mode, const outputRequest& request, fileHandle oldFile,
+                           fileHandle candidateFile, std::string candidateName,
+                           std::optional<readerBound> readers)
+    : pendingOutput(oldFile.isOpen() ? oldFile.identity() : std::nullopt,
+                    outputPlace{request.in.identity(), request.name}),
       mode(mode),
       in(request.in),
       output(request.name),
       path(request.path),
-      outputExists(existing.has_value()),
+      old(std::move(oldFile)),
       temporary(std::move(candidateName)),
       file(std::move(candidateFile)),
       sink(file) {
+    bound = std::move(readers);
     out = std::make_unique<textOutput>(sink, mode.buffer);
 }
 
@@ -253,14 +305,27 @@ bool atomicOutput::commit() {
         return false;
     }
     runLog& log = mode.log;
+    const bool outputExists = old.isOpen();
     if (outputExists) {
-        const fileHandle old = in.openExisting(output);
-        if (old.isOpen() && holdSameBytes(file, old)) {
+        if (holdSameBytes(file, old)) {
+            const bool narrowed =
+                !(bound && bound->narrowed()) || old.setPermissionBits(bound->mode());
             abandon();
             log.verdict(outputVerdict::unchanged);
+            return narrowed;
+        }
+        // From the file the run opened: the name may hold another by now.
+        file.takeModeAndOwnerOf(old);
+        if (const auto now = file.access(); bound && now && !bound->retarget(*now)) {
+            abandon();
             return true;
         }
-        in.copyModeAndOwner(file, output);
+    }
+    // Readable by the run's account alone until now.
+    const bool modeSet =
+        !bound || (outputExists && !bound->narrowed()) || file.setPermissionBits(bound->mode());
+    if (!modeSet) {
+        return false;
     }
     const std::vector<std::string> validators = mode.settings.validatorsFor(path);
     if (!validators.empty() && !validateCandidate(log, mode.settings.runner(), validators,
@@ -272,12 +337,15 @@ bool atomicOutput::commit() {
     }
     // Counted as changed now: a later failure to rename withdraws it.
     log.verdict(outputExists ? outputVerdict::changed : outputVerdict::created);
-    if (!mode.enqueue(in, output, path, file, temporary, writtenIdentity)) {
+    const bool waits = mode.enqueue(in, output, path, file, temporary, old, writtenIdentity,
+                                    bound ? std::optional(bound->access()) : std::nullopt);
+    if (!waits) {
         abandon();
         log.changeWithdrawn(path);
         log.templateFailed();
         log.runFailed();
     }
+    old.close();
     return true;
 }
 

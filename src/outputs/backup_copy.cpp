@@ -38,18 +38,17 @@ fileHandle createCandidate(const directory& in, const std::string& target, unsig
     return fileHandle();
 }
 
-fileHandle copyForBackup(const directory& in, const std::string& output, std::string& candidateName,
-                         std::vector<char>& buffer) {
+fileHandle copyForBackup(const directory& in, const fileHandle& old, const std::string& output,
+                         std::string& candidateName, std::vector<char>& buffer) {
     // Only the owner may read the copy until it has the old file's mode.
     fileHandle copy = createCandidate(in, output + "~", 0600, candidateName);
     if (!copy.isOpen()) {
         return copy;
     }
-    const fileHandle old = in.openExisting(output);
     if (!old.isOpen() || !copyBytes(old, copy, buffer)) {
         in.removeOpen(copy, candidateName);
         return fileHandle();
     }
-    in.copyModeAndOwner(copy, output);
+    copy.takeModeAndOwnerOf(old);
     return copy;
 }

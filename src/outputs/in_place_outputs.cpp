@@ -5,6 +5,7 @@
 
 #include "events/text.h"
 #include "outputs/backup_copy.h"
+#include "outputs/held_texts.h"
 #include "outputs/output_mode.h"
 #include "outputs/refusals.h"
 
@@ -32,6 +33,8 @@ public:
     bool holdsOldText() const {
         return same && static_cast<std::int64_t>(bytesWritten()) == oldSize;
     }
+    // Nothing has been written to the file: every byte so far was its old one.
+    bool untouched() const { return same; }
     // Where the new text ends in the file: after a failed write, where
     // writing stopped.
     std::int64_t end() const {
@@ -103,12 +106,13 @@ private:
     bool same;
 };
 
-// The old text, whole in "NAME~" before the first byte of it is written
-// over; false, after the message, when it cannot be.
-bool keepBackup(runLog& log, const directory& in, const std::string& output,
+// The old text of old, the output's open file, whole in "NAME~" before the
+// first byte of it is written over; false, after the message, when it
+// cannot be.
+bool keepBackup(runLog& log, const directory& in, const fileHandle& old, const std::string& output,
                 const std::string& path, std::vector<char>& scratch) {
     std::string name;
-    const fileHandle copy = copyForBackup(in, output, name, scratch);
+    const fileHandle copy = copyForBackup(in, old, output, name, scratch);
     if (copy.isOpen() && copy.flushToDisk() && in.replace(copy, name, output + "~")) {
         return true;
     }
@@ -123,23 +127,46 @@ bool keepBackup(runLog& log, const directory& in, const std::string& output,
 class inPlaceOutput : public pendingOutput {
 public:
     inPlaceOutput(runLog& log, writeOpening opened, const outputRequest& request,
-                  std::vector<char>& buffer, std::vector<char>& scratch, bool backup)
+                  std::vector<char>& buffer, std::vector<char>& scratch, heldTexts& held,
+                  std::optional<readerBound> readers, bool backup)
         : pendingOutput(opened.file.identity(), outputPlace{request.in.identity(), request.name}),
           log(log),
+          shownPath(request.path),
           created(opened.created),
           file(std::move(opened.file)),
-          sink(file, opened.oldTextReadable, scratch) {
+          sink(file, opened.oldTextReadable, scratch),
+          buffer(buffer),
+          held(held) {
+        bound = std::move(readers);
         out = std::make_unique<textOutput>(sink, buffer);
         if (backup && !created) {
             // The request is gone by then; the directory is the walk's, held
             // while the template is expanded.
-            sink.beforeChange = [&log, &in = request.in, name = request.name, path = request.path,
-                                 &scratch] { return keepBackup(log, in, name, path, scratch); };
+            sink.beforeChange = [&log, &in = request.in, &old = file, name = request.name,
+                                 path = request.path, &scratch] {
+                return keepBackup(log, in, old, name, path, scratch);
+            };
         }
     }
 
+    bool holdUntilComplete() override {
+        if (holding) {
+            return heldFile.isOpen();
+        }
+        holding = true;
+        heldFile = held.create();
+        if (!heldFile.isOpen()) {
+            log.message("Cannot make a private temporary file to hold the new text of " +
+                        quoted(shownPath));
+            return false;
+        }
+        heldSink = std::make_unique<fileSink>(heldFile);
+        out = std::make_unique<textOutput>(*heldSink, buffer);
+        return true;
+    }
+
     bool commit() override {
-        if (!out->flush()) {
+        if (!out->flush() || !writeHeldText()) {
             return false;
         }
         if (sink.holdsOldText()) {
@@ -151,7 +178,7 @@ public:
         }
         const std::int64_t end = sink.end();
         if (end < 0 || !sink.changing() || !file.cutAt(static_cast<std::uint64_t>(end)) ||
-            !file.close()) {
+            !settleMode() || !file.close()) {
             return false;
         }
         log.verdict(created ? outputVerdict::created : outputVerdict::changed);
@@ -159,21 +186,91 @@ public:
     }
 
     // What was written stays, cut where writing ended: the run says the
-    // output is incomplete.
+    // output is incomplete. A text held, or refused, never reaches it;
+    // where nothing was written yet (a template unread from its first
+    // byte), the old text stays whole.
     void abandon() override {
+        if (holding) {
+            discard();
+            return;
+        }
         out->flush();
         if (const std::int64_t end = sink.end();
-            file.isOpen() && !sink.holdsOldText() && end >= 0) {
+            file.isOpen() && !refused() && !sink.untouched() && end >= 0) {
             file.cutAt(static_cast<std::uint64_t>(end));
         }
+        settleMode();
         file.close();
     }
 
+    // Only a held text can be given up: the output was not written yet.
+    // One that did not exist stays empty, as opening it made it.
+    void discard() override {
+        if (!holding) {
+            abandon();
+            return;
+        }
+        dropHeldText();
+        settleMode();
+        file.close();
+    }
+
+    ~inPlaceOutput() override { dropHeldText(); }
+
 private:
+    bool narrowNow() override {
+        return created || holding || file.setPermissionBits(bound->mode());
+    }
+
+    // A new output is made readable by its owner alone, and takes its mode
+    // once complete: no one else could open it meanwhile and read on.
+    bool settleMode() { return !bound || !created || file.setPermissionBits(bound->mode()); }
+
+    // Writes the held text, if any, to the output as it was held, after
+    // narrowing the output to the text's readers.
+    bool writeHeldText() {
+        if (!heldFile.isOpen()) {
+            return true;
+        }
+        if (bound && bound->narrowed() && !file.setPermissionBits(bound->mode())) {
+            return false;
+        }
+        sink.passBytesAsGiven();
+        std::uint64_t offset = 0;
+        for (;;) {
+            const long long count = heldFile.readFull(offset, buffer.data(), buffer.size());
+            if (count < 0) {
+                return false;
+            }
+            if (count == 0) {
+                break;
+            }
+            if (!sink.write(buffer.data(), static_cast<std::size_t>(count))) {
+                return false;
+            }
+            offset += static_cast<std::uint64_t>(count);
+        }
+        dropHeldText();
+        return true;
+    }
+
+    void dropHeldText() {
+        if (heldFile.isOpen()) {
+            heldFile.close();
+            held.release();
+        }
+    }
+
     runLog& log;
+    std::string shownPath;
     bool created;
     fileHandle file;
     comparingSink sink;
+    std::vector<char>& buffer;
+    heldTexts& held;
+    bool holding = false;
+    fileHandle heldFile;
+    std::unique_ptr<fileSink> heldSink;
 };
 
 class inPlaceMode : public outputMode {
@@ -182,13 +279,49 @@ public:
 
     std::unique_ptr<pendingOutput> open(const outputRequest& request) override {
         const fileIdentity* keep = request.templateIdentity ? &*request.templateIdentity : nullptr;
-        writeOpening opened = request.in.openForWriting(request.name, request.templateMode, keep);
+        writeOpening opened =
+            request.in.openForWriting(request.name, request.templateMode & 0700, keep);
+        // Told by the file opened, before a byte is written.
+        if (const readRole role = request.read && opened.file.isOpen() && !opened.created
+                                      ? request.read->roleOf(opened.file.identity())
+                                      : readRole::none;
+            role != readRole::none) {
+            opened.refusal = role == readRole::template_ ? writeRefusal::templateOfRun
+                                                         : writeRefusal::includeOfRun;
+        }
         if (opened.refusal != writeRefusal::none) {
             reportUnopenedOutput(log, request.path, opened.refusal);
             return nullptr;
         }
-        return std::make_unique<inPlaceOutput>(log, std::move(opened), request, buffer, scratch,
-                                               backup);
+        if (opened.created) {
+            opened.file.takeAccessList(request.templateAccessList);
+        }
+        std::optional<readerBound> readers;
+        // The text of an output owned by another account waits until the
+        // run knows every file that went into it: one that owner may not
+        // read leaves the old text as it was.
+        bool holdForOwner = false;
+        if (std::optional<fileAccess> now = opened.file.access()) {
+            if (opened.created) {
+                now->mode = newOutputBits(request.templateMode);
+            } else {
+                holdForOwner = now->owner != 0 && now->owner != runningAccount();
+            }
+            readers.emplace(log, request.path, *now, !opened.created);
+        }
+        auto output = std::make_unique<inPlaceOutput>(log, std::move(opened), request, buffer,
+                                                      scratch, held, std::move(readers), backup);
+        if (holdForOwner && !output->holdUntilComplete()) {
+            return nullptr;
+        }
+        // Nothing is written yet: the output stays as it was.
+        if (!output->admitSource(request.templatePath, request.templateAccess)) {
+            if (!output->refused()) {
+                reportUnopenedOutput(log, request.path, writeRefusal::cannotOpen);
+            }
+            return nullptr;
+        }
+        return output;
     }
 
 private:
@@ -196,6 +329,7 @@ private:
     bool backup;
     std::vector<char> buffer;
     std::vector<char> scratch;
+    heldTexts held;
 };
 
 }  // namespace

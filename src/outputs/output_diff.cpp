@@ -71,7 +71,7 @@ long long rangeStart(long long start, long long count) {
 
 // The library may give a hunk more context than asked for near the ends of
 // the texts, in any of its parts; the lines beyond it are left out.
-void writeHunk(std::ostream& out, const hunk& piece) {
+void writeHunk(std::ostream& out, const hunk& piece, const diffMask& secrets) {
     constexpr std::size_t context = 3;
     std::vector<const std::pair<std::string, dtl::elemInfo>*> lines;
     for (const auto* part : {&piece.common[0], &piece.change, &piece.common[1]}) {
@@ -93,19 +93,26 @@ void writeHunk(std::ostream& out, const hunk& piece) {
     }
     out << "@@ -" << rangeStart(piece.a + skipped, oldCount) << ',' << oldCount << " +"
         << rangeStart(piece.c + skipped, newCount) << ',' << newCount << " @@\n";
+    std::vector<diffMask::line> shown;
     for (auto line = first; line != last; ++line) {
         const dtl::edit_t type = (*line)->second.type;
-        out << (type == dtl::SES_ADD      ? '+'
-                : type == dtl::SES_DELETE ? '-'
-                                          : ' ')
-            << (*line)->first << '\n';
+        shown.emplace_back(type == dtl::SES_ADD      ? '+'
+                           : type == dtl::SES_DELETE ? '-'
+                                                     : ' ',
+                           (*line)->first);
+    }
+    if (secrets.active()) {
+        secrets.apply(shown);
+    }
+    for (const auto& [mark, text] : shown) {
+        out << mark << text << '\n';
     }
 }
 
 }  // namespace
 
 void write(runLog& log, const std::string& shownName, const fileHandle& oldFile,
-           const fileHandle& newFile) {
+           const fileHandle& newFile, const hiddenValues& hidden) {
     std::string oldText;
     std::string newText;
     const loaded oldState = load(oldFile, oldText);
@@ -128,8 +135,9 @@ void write(runLog& log, const std::string& shownName, const fileHandle& oldFile,
     diff.composeUnifiedHunks();
     std::ostringstream out;
     out << "--- " << shownName << "\n+++ " << shownName << "\n";
+    const diffMask secrets(hidden, runLog::mask);
     for (const auto& hunk : diff.getUniHunks()) {
-        writeHunk(out, hunk);
+        writeHunk(out, hunk, secrets);
     }
     log.diff(out.str());
 }

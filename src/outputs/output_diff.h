@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/file_handle.h"
+#include "outputs/diff_mask.h"
 #include "record/run_log.h"
 
 // The unified diff (3 lines of context) from the old text of an output to its
@@ -14,8 +15,9 @@ namespace outputDiff {
 constexpr std::size_t byteLimit = std::size_t{4} << 20;
 constexpr std::size_t lineLimit = 20000;
 
-// The diff goes to the log as the current template's.
+// The diff goes to the log as the current template's, with the secret
+// values the expansion found hidden.
 void write(runLog& log, const std::string& shownName, const fileHandle& oldFile,
-           const fileHandle& newFile);
+           const fileHandle& newFile, const hiddenValues& hidden = {});
 
 }  // namespace outputDiff

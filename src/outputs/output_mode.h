@@ -8,8 +8,12 @@
 
 #include "io/command_runner.h"
 #include "io/directory.h"
+#include "io/file_access.h"
 #include "io/file_identity.h"
 #include "io/text_file.h"
+#include "outputs/diff_mask.h"
+#include "outputs/files_read.h"
+#include "outputs/reader_bound.h"
 #include "record/run_log.h"
 
 // Where an output lies: its directory, as the walk holds it, and its name
@@ -34,6 +38,13 @@ struct outputRequest {
     std::string path;  // the output as messages show it
     std::optional<fileIdentity> templateIdentity;
     unsigned templateMode;  // the permission bits a new output takes
+    // The template as messages show it, who may read it, and its access list
+    // where a new output is to take it (see fileHandle::protectedAccessList).
+    std::string templatePath = {};
+    std::optional<fileAccess> templateAccess = {};
+    std::string templateAccessList = {};
+    // The templates and includes read so far, none of which may be written.
+    const filesRead* read = nullptr;
 };
 
 // One output being written. The expansion writes its text; then commit puts
@@ -53,14 +64,37 @@ public:
     virtual void abandon() = 0;
     // The text is complete but not wanted: the output stays as it was.
     virtual void discard() { abandon(); }
+    // Before any text: the text is held until commit, so that discard leaves
+    // the output as it was also where it is written in place. False, after
+    // the message, when it cannot be held; the output must then be abandoned.
+    virtual bool holdUntilComplete() { return true; }
+    // Before the text of the file called path goes in, each include's as
+    // it is opened: false when the output may not hold it and is refused
+    // (with the message and verdict), or cannot be narrowed to hold it; it
+    // must then be abandoned.
+    bool admitSource(const std::string& path, const std::optional<fileAccess>& access);
+    bool refused() const { return bound && bound->refused(); }
+    // The secret keywords whose values went into the text: a message for
+    // each where everyone may read the output.
+    void reportSecrets(const std::vector<std::string>& keywords);
+    // What a diff of the output must hide; told before commit.
+    void hide(hiddenValues values) { hidden = std::move(values); }
 
 protected:
+    // An existing output written in place must be narrowed before the text
+    // that narrows it goes in; false when it cannot be, and the text must
+    // not go in.
+    virtual bool narrowNow() { return true; }
+
     pendingOutput(std::optional<fileIdentity> identity, outputPlace place)
         : writtenIdentity(identity), where(std::move(place)) {}
 
     std::unique_ptr<textOutput> out;
     std::optional<fileIdentity> writtenIdentity;
     outputPlace where;
+    // Who may read the output, where the system keeps permission bits.
+    std::optional<readerBound> bound;
+    hiddenValues hidden;
 };
 
 // How a run writes its outputs: in place, replaced whole (--atomic), or not
@@ -75,6 +109,12 @@ public:
     // The path that reading path should open: a preview's new text of an
     // output stands for the output.
     virtual std::string readPathOf(const std::string& path) const { return path; }
+    // Who may read the file opened at readPath, which told opened: for a
+    // preview's new text, who may read the output it stands for.
+    virtual std::optional<fileAccess> accessOf(const std::string& /*readPath*/,
+                                               std::optional<fileAccess> opened) const {
+        return opened;
+    }
     // The walk is over: the new texts still waiting take their outputs'
     // names, or, unless keep, none does and each output keeps its old text.
     // False when not every one that waited took its name.

@@ -1,6 +1,4 @@
-#include <filesystem>
 #include <map>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -29,18 +27,26 @@ class previewMode;
 class previewOutput : public pendingOutput {
 public:
     previewOutput(previewMode& mode, const outputRequest& request, fileHandle newText,
-                  std::string newName, std::string previousName, outputPlace place);
-    bool commit() override {
+                  std::string newName, std::string previousName, outputPlace place,
+                  std::optional<readerBound> readers);
+    // False when the new text could not be written whole to its copy.
+    bool commit() override { return settle(); }
+    // A real run would leave what it wrote: that is what is compared. One
+    // refused would leave the output as it was.
+    void abandon() override {
+        if (refused()) {
+            discard();
+            return;
+        }
         settle();
-        return true;
     }
-    // A real run would leave what it wrote: that is what is compared.
-    void abandon() override { settle(); }
     // A real run would leave the output as it was, and so does the preview.
     void discard() override;
 
 private:
-    void settle();
+    // False, with no verdict, when the copy of the new text is incomplete:
+    // a verdict drawn from it would be a guess.
+    bool settle();
 
     previewMode& mode;
     const directory& in;
@@ -71,8 +77,7 @@ public:
         }
         // Held, the directory could not be removed on Windows.
         texts = directory();
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        removePrivateDirectory(path);
     }
 
     bool isReady() const { return texts.isOpen(); }
@@ -84,6 +89,12 @@ public:
         if (const writeRefusal refusal = refusalFor(output, predicted);
             refusal != writeRefusal::none) {
             reportUnopenedOutput(log, request.path, refusal);
+            return nullptr;
+        }
+        // The messages of a real run on who may read the output, predicted.
+        std::optional<readerBound> readers = boundOf(request, holds == nameHolds::regularFile);
+        if (readers && readers->admit(request.templatePath, request.templateAccess) ==
+                           readerBound::admission::refused) {
             return nullptr;
         }
         // The output's ending, for the validators that judge by it.
@@ -106,7 +117,7 @@ public:
         }
         byPlace[place] = name;
         return std::make_unique<previewOutput>(*this, request, std::move(file), std::move(name),
-                                               std::move(previous), place);
+                                               std::move(previous), place, std::move(readers));
     }
 
     std::string readPathOf(const std::string& file) const override {
@@ -118,6 +129,25 @@ public:
         const std::string name =
             newTextOf(identity ? &*identity : nullptr, place ? *place : outputPlace{});
         return name.empty() ? file : path + "/" + name;
+    }
+
+    std::optional<fileAccess> accessOf(const std::string& readPath,
+                                       std::optional<fileAccess> opened) const override {
+        const std::string within = path + "/";
+        if (readPath.compare(0, within.size(), within) == 0) {
+            if (const auto found = accessPredicted.find(readPath.substr(within.size()));
+                found != accessPredicted.end()) {
+                return found->second;
+            }
+        }
+        return opened;
+    }
+
+    // Who may read the output that the new text called name stands for.
+    void predict(const std::string& name, const std::optional<fileAccess>& access) {
+        if (access) {
+            accessPredicted[name] = *access;
+        }
     }
 
     // The new text called name stands for its output no more; the earlier
@@ -155,6 +185,21 @@ public:
     std::vector<char> buffer;
 
 private:
+    // Who may read the output, as a real run would find it.
+    std::optional<readerBound> boundOf(const outputRequest& request, bool outputExists) {
+        std::optional<fileAccess> now;
+        if (outputExists) {
+            now = request.in.openExisting(request.name).access();
+        } else if (request.templateAccess) {
+            now = fileAccess{runningAccount(), request.templateAccess->group,
+                             newOutputBits(request.templateMode)};
+        }
+        if (!now) {
+            return std::nullopt;
+        }
+        return std::optional<readerBound>(std::in_place, log, request.path, *now, outputExists);
+    }
+
     // The name of the new text made for the output so far; empty for none.
     std::string newTextOf(const fileIdentity* identity, const outputPlace& place) const {
         if (identity != nullptr) {
@@ -167,12 +212,14 @@ private:
     }
 
     std::vector<std::string> made;
+    std::map<std::string, fileAccess> accessPredicted;
     std::map<fileIdentity, std::string> byFile;
     std::map<outputPlace, std::string, placeOrder> byPlace;
 };
 
 previewOutput::previewOutput(previewMode& mode, const outputRequest& request, fileHandle newText,
-                             std::string newName, std::string previousName, outputPlace place)
+                             std::string newName, std::string previousName, outputPlace place,
+                             std::optional<readerBound> readers)
     : pendingOutput(newText.identity(), std::move(place)),
       mode(mode),
       in(request.in),
@@ -183,6 +230,7 @@ previewOutput::previewOutput(previewMode& mode, const outputRequest& request, fi
       sink(file),
       newName(std::move(newName)),
       previousName(std::move(previousName)) {
+    bound = std::move(readers);
     out = std::make_unique<textOutput>(sink, mode.buffer);
 }
 
@@ -192,12 +240,19 @@ void previewOutput::discard() {
     mode.restore(newName, previousName);
 }
 
-void previewOutput::settle() {
+bool previewOutput::settle() {
     if (settled) {
-        return;
+        return true;
     }
     settled = true;
-    out->flush();
+    if (!out->flush()) {
+        file.close();
+        mode.restore(newName, previousName);
+        return false;
+    }
+    if (bound) {
+        mode.predict(newName, bound->access());
+    }
     // The current text is an earlier template's new text, or the output
     // itself, read through its directory without following a link: one
     // swapped in during the run may lead to any file of the machine.
@@ -221,7 +276,7 @@ void previewOutput::settle() {
         log.runFailed();
         file.close();
         mode.restore(newName, previousName);
-        return;
+        return true;
     }
     log.verdict(verdict);
     if (mode.settings.backup && verdict == outputVerdict::changed) {
@@ -231,11 +286,12 @@ void previewOutput::settle() {
         if (holds == nameHolds::symbolicLink) {
             log.diff("Output " + shown + " differs; it is a link, whose text is not shown\n");
         } else {
-            outputDiff::write(log, shown, old, file);
+            outputDiff::write(log, shown, old, file, hidden);
         }
     }
     file.close();
     mode.forget(previousName);
+    return true;
 }
 
 }  // namespace

@@ -54,8 +54,13 @@ void replacementBatch::failed(const candidate& waiting, const char* why) {
 bool replacementBatch::rename(candidate& waiting) {
     if (waiting.file.isOpen()) {
         const bool renamed = waiting.in->replace(waiting.file, waiting.temporary, waiting.target);
-        if (renamed) {
-            waiting.file.close();
+        // In place by now, but a delayed write error may show only here.
+        if (renamed && !waiting.file.close()) {
+            log.message("The new text of " + quoted(waiting.path) +
+                        " is in place, but closing it failed: it may be incomplete");
+            if (!waiting.backup) {
+                log.changeWithdrawn(waiting.path);
+            }
         }
         return renamed;
     }

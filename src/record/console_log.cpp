@@ -12,11 +12,11 @@ consoleLog::consoleLog(std::ostream& errors, std::ostream& output, const setting
 void consoleLog::writeMessage(const std::string& text, messagePlace) {
     // Each message flushes: it must reach a terminal or log before the work
     // that follows it, even if the run is then killed.
-    errors << text << std::endl;
+    errors << masked(text) << std::endl;
 }
 
 void consoleLog::note(const std::string& text) {
-    errors << text << std::endl;
+    errors << masked(text) << std::endl;
 }
 
 void consoleLog::event(const std::string& text) {
@@ -26,8 +26,7 @@ void consoleLog::event(const std::string& text) {
 }
 
 void consoleLog::output(std::string_view text) {
-    standardOutput << text;
-    standardOutput.flush();
+    writeOut(standardOutput, masked(text));
 }
 
 void consoleLog::templateBegun(const std::string&, const std::string& outputPath) {
@@ -48,8 +47,8 @@ void consoleLog::diff(std::string_view text) {
 void consoleLog::tableSource(const std::string& keyword, const std::string& value,
                              const std::string& source, messagePlace place) {
     // An environment variable's name may hold any byte but '='.
-    std::string line =
-        shownText(keyword) + '=' + shownText(value) + '\t' + withControlsEscaped(source);
+    std::string line = shownText(keyword) + '=' + shownText(shownValue(keyword, value)) + '\t' +
+                       withControlsEscaped(source);
     if (!place.file.empty()) {
         line += " in " + shownText(place.file) + " line " + std::to_string(place.line);
     }

@@ -9,50 +9,77 @@ jsonLog::jsonLog(std::ostream& errors, std::ostream& output, const settings& cho
 
 void jsonLog::writeMessage(const std::string& text, messagePlace place) {
     // Flushed as on the console: a killed run still leaves its messages.
-    errors << text << std::endl;
-    auto& messages = inTemplate() ? records.templates.back().messages : records.messages;
-    messages.push_back({text, std::move(place)});
+    std::string shown = masked(text);
+    errors << shown << std::endl;
+    auto& messages = records.current ? records.current->messages : records.messages;
+    place.file = masked(place.file);
+    jsonReport::add(messages, shown, std::move(place));
 }
 
 // The document leaves out the other notes (the wait for the tree's lock).
 void jsonLog::note(const std::string& text) {
-    errors << text << std::endl;
+    errors << masked(text) << std::endl;
 }
 
 void jsonLog::event(const std::string& text) {
+    std::string shown = masked(text);
     if (config.showEvents) {
-        errors << text << std::endl;
+        errors << shown << std::endl;
     }
-    records.notes.push_back(text);
+    jsonReport::add(records.notes, shown, {});
 }
 
 void jsonLog::output(std::string_view) {}
 
 void jsonLog::templateBegun(const std::string& templatePath, const std::string& outputPath) {
-    records.templates.push_back({templatePath, outputPath, std::nullopt, {}, {}});
+    records.current =
+        runRecords::templateRecord{masked(templatePath), masked(outputPath), std::nullopt, {}, {}};
 }
 
 void jsonLog::verdictGiven(outputVerdict, outputVerdict kept) {
-    records.templates.back().verdict = kept;
+    records.current->verdict = kept;
 }
 
 void jsonLog::commandRan(const std::string& command, const std::vector<std::string>& outputs,
                          std::optional<int> exitStatus) {
-    records.commands.push_back({command, outputs, exitStatus});
+    std::vector<std::string> shown;
+    shown.reserve(outputs.size());
+    for (const std::string& output : outputs) {
+        shown.push_back(masked(output));
+    }
+    records.commands.push_back({masked(command), std::move(shown), exitStatus});
 }
 
 void jsonLog::diff(std::string_view text) {
-    if (inTemplate()) {
-        records.templates.back().diff.append(text);
+    if (records.current) {
+        jsonReport::append(records.current->diff, masked(text), jsonReport::diffLimit);
     }
+}
+
+// Written as it ends: the report holds no more than one template at a time.
+void jsonLog::templateEnded() {
+    if (!records.current) {
+        return;
+    }
+    if (!anyTemplateWritten) {
+        writeOut(standardOutput, jsonReport::opening());
+    }
+    writeOut(standardOutput, jsonReport::templateEntry(*records.current, !anyTemplateWritten));
+    anyTemplateWritten = true;
+    records.current.reset();
 }
 
 void jsonLog::tableSource(const std::string& keyword, const std::string& value,
                           const std::string& source, messagePlace place) {
-    records.table.push_back({keyword, value, source, std::move(place)});
+    place.file = masked(place.file);
+    jsonReport::add(records, masked(keyword), shownValue(keyword, value), masked(source),
+                    std::move(place), isSecret(keyword));
 }
 
 void jsonLog::runEnded(int exitStatus) {
-    standardOutput << jsonReport::of(records, exitStatus);
-    standardOutput.flush();
+    templateEnded();
+    if (!anyTemplateWritten) {
+        writeOut(standardOutput, jsonReport::opening());
+    }
+    writeOut(standardOutput, jsonReport::closing(records, exitStatus));
 }

@@ -8,9 +8,9 @@
 #include "record/run_records.h"
 
 // The record's JSON end: messages, notes and the event reports asked for on
-// standard error as on the console; standard output holds nothing but the
-// one document written when the run ends, made of the records kept
-// meanwhile, every event report among them as a note.
+// standard error as on the console; standard output holds nothing but one
+// document, streamed: each template is written as it ends, the rest when the
+// run ends, every event report among them as a note.
 class jsonLog : public runLog {
 public:
     struct settings {
@@ -35,9 +35,11 @@ private:
     void writeMessage(const std::string& text, messagePlace place) override;
     void templateBegun(const std::string& templatePath, const std::string& outputPath) override;
     void verdictGiven(outputVerdict given, outputVerdict kept) override;
+    void templateEnded() override;
 
     std::ostream& errors;
     std::ostream& standardOutput;
     settings config;
     runRecords records;
+    bool anyTemplateWritten = false;
 };

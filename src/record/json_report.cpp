@@ -1,5 +1,6 @@
 #include "record/json_report.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace jsonReport {
@@ -7,6 +8,25 @@ namespace jsonReport {
 namespace {
 
 using json = nlohmann::ordered_json;
+
+// Stands for a template's messages while its entry is made, which are put in
+// one at a time.
+const std::string messagesMark = "\x01messages\x01";
+const std::string quotedMark = "\"\\u0001messages\\u0001\"";
+
+// A dumped JSON text with each line after the first indented: line feeds
+// inside its strings are escaped, so every line feed is one of the dump's.
+std::string indented(const std::string& text, const std::string& indent) {
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        result.push_back(c);
+        if (c == '\n') {
+            result += indent;
+        }
+    }
+    return result;
+}
 
 // The length of the valid UTF-8 sequence at text[at], or 0.
 std::size_t sequenceAt(const std::string& text, std::size_t at) {
@@ -73,6 +93,15 @@ void putText(json& object, const std::string& name, const std::string& text) {
     }
 }
 
+// Sets object[name] to a cut text, and name + "Cut" to its whole length
+// where it was cut.
+void putCutText(json& object, const std::string& name, const runRecords::cutText& text) {
+    putText(object, name, text.kept);
+    if (text.isCut()) {
+        object[name + "Cut"] = text.bytes;
+    }
+}
+
 void putPlace(json& object, const messagePlace& place) {
     if (!place.file.empty()) {
         putText(object, "file", place.file);
@@ -82,45 +111,101 @@ void putPlace(json& object, const messagePlace& place) {
     }
 }
 
-json messagesOf(const std::vector<runRecords::loggedMessage>& messages) {
-    json list = json::array();
-    for (const auto& message : messages) {
-        json entry = json::object();
-        putText(entry, "text", message.text);
-        putPlace(entry, message.place);
-        list.push_back(std::move(entry));
+// A list's entries one at a time, so that no tree of the whole list is
+// built; indented to sit at depth levels.
+std::string listOf(const runRecords::messageList& list, int depth) {
+    const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+    if (list.kept.empty()) {
+        return "[]";
     }
-    return list;
+    std::string text = "[";
+    for (const auto& message : list.kept) {
+        json entry = json::object();
+        putCutText(entry, "text", message.text);
+        putPlace(entry, message.place);
+        text += text.size() > 1 ? ",\n" : "\n";
+        text += indent + "  " + indented(entry.dump(2), indent + "  ");
+    }
+    return text + "\n" + indent + "]";
 }
 
 }  // namespace
 
-std::string of(const runRecords& records, int exitStatus) {
-    json report = json::object();
-    report["format"] = formatVersion;
-    report["exitStatus"] = exitStatus;
-    json templates = json::array();
-    for (const auto& record : records.templates) {
-        json entry = json::object();
-        putText(entry, "template", record.templatePath);
-        putText(entry, "output", record.output);
-        entry["verdict"] = verdictWord(record.verdict.value_or(outputVerdict::failed));
-        entry["messages"] = messagesOf(record.messages);
-        if (!record.diff.empty()) {
-            putText(entry, "diff", record.diff);
+void append(runRecords::cutText& to, std::string_view text, std::size_t limit) {
+    const bool wasCut = to.isCut();
+    to.bytes += text.size();
+    if (wasCut || to.kept.size() + text.size() <= limit) {
+        if (!wasCut) {
+            to.kept.append(text);
         }
-        templates.push_back(std::move(entry));
+        return;
     }
-    report["templates"] = std::move(templates);
-    report["messages"] = messagesOf(records.messages);
-    if (!records.notes.empty()) {
-        json notes = json::array();
-        for (const std::string& note : records.notes) {
-            json entry = json::object();
-            putText(entry, "text", note);
-            notes.push_back(std::move(entry));
-        }
-        report["notes"] = std::move(notes);
+    // Cut where no UTF-8 sequence is split.
+    std::size_t room = limit - to.kept.size();
+    for (int back = 0;
+         back < 3 && room > 0 && (static_cast<unsigned char>(text[room]) & 0xc0) == 0x80; ++back) {
+        --room;
+    }
+    to.kept.append(text.substr(0, room));
+}
+
+void add(runRecords::messageList& list, std::string_view text, messagePlace place) {
+    const std::size_t cost = std::min(text.size(), textLimit) + place.file.size() + entryCost;
+    if (list.keptBytes + cost > listBudget) {
+        ++list.leftOut;
+        return;
+    }
+    list.keptBytes += cost;
+    runRecords::loggedMessage message{{}, std::move(place)};
+    append(message.text, text, textLimit);
+    list.kept.push_back(std::move(message));
+}
+
+void add(runRecords& records, const std::string& keyword, std::string_view value,
+         const std::string& source, messagePlace place, bool secret) {
+    const std::size_t cost = keyword.size() + std::min(value.size(), valueLimit) + source.size() +
+                             place.file.size() + entryCost;
+    if (records.tableBytes + cost > tableBudget) {
+        ++records.tableLeftOut;
+        return;
+    }
+    records.tableBytes += cost;
+    runRecords::tableEntry entry{keyword, {}, source, std::move(place), secret};
+    append(entry.value, value, valueLimit);
+    records.table.push_back(std::move(entry));
+}
+
+std::string opening() {
+    return "{\n  \"format\": " + std::to_string(formatVersion) + ",\n  \"templates\": [";
+}
+
+std::string templateEntry(const runRecords::templateRecord& record, bool first) {
+    json entry = json::object();
+    putText(entry, "template", record.templatePath);
+    putText(entry, "output", record.output);
+    entry["verdict"] = verdictWord(record.verdict.value_or(outputVerdict::failed));
+    entry["messages"] = messagesMark;
+    if (record.messages.leftOut > 0) {
+        entry["messagesCut"] = record.messages.leftOut;
+    }
+    if (record.diff.bytes > 0) {
+        putCutText(entry, "diff", record.diff);
+    }
+    std::string text = indented(entry.dump(2), "    ");
+    text.replace(text.find(quotedMark), quotedMark.size(), listOf(record.messages, 3));
+    return (first ? "\n    " : ",\n    ") + text;
+}
+
+std::string closing(const runRecords& records, int exitStatus) {
+    std::string text = "\n  ],\n  \"messages\": " + listOf(records.messages, 1);
+    if (records.messages.leftOut > 0) {
+        text += ",\n  \"messagesCut\": " + std::to_string(records.messages.leftOut);
+    }
+    if (!records.notes.kept.empty()) {
+        text += ",\n  \"notes\": " + listOf(records.notes, 1);
+    }
+    if (records.notes.leftOut > 0) {
+        text += ",\n  \"notesCut\": " + std::to_string(records.notes.leftOut);
     }
     if (!records.commands.empty()) {
         json commands = json::array();
@@ -139,21 +224,27 @@ std::string of(const runRecords& records, int exitStatus) {
             }
             commands.push_back(std::move(entry));
         }
-        report["commands"] = std::move(commands);
+        text += ",\n  \"commands\": " + indented(commands.dump(2), "  ");
     }
     if (!records.table.empty()) {
         json table = json::array();
         for (const auto& row : records.table) {
             json entry = json::object();
             putText(entry, "keyword", row.keyword);
-            putText(entry, "value", row.value);
+            putCutText(entry, "value", row.value);
+            if (row.secret) {
+                entry["secret"] = true;
+            }
             putText(entry, "source", row.source);
             putPlace(entry, row.place);
             table.push_back(std::move(entry));
         }
-        report["table"] = std::move(table);
+        text += ",\n  \"table\": " + indented(table.dump(2), "  ");
     }
-    return report.dump(2) + "\n";
+    if (records.tableLeftOut > 0) {
+        text += ",\n  \"tableCut\": " + std::to_string(records.tableLeftOut);
+    }
+    return text + ",\n  \"exitStatus\": " + std::to_string(exitStatus) + "\n}\n";
 }
 
 }  // namespace jsonReport

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "messages/message_log.h"
 #include "record/output_verdict.h"
+#include "record/secret_scan.h"
 
 // The run's record: every message, note, event report, verdict and table
 // source passes through it to one of its two ends, chosen once before the
@@ -57,20 +60,42 @@ public:
     // The run is over, with this exit status: what the end held is written.
     virtual void runEnded(int exitStatus) = 0;
 
+    // A keyword whose value is secret, with the forms that value may be
+    // printed in (the value itself first). From then on the record shows
+    // its table entries' value as mask, and every form of a value of
+    // shortestHidden bytes or more, wherever it appears, as mask too.
+    void hideSecret(const std::string& keyword, const std::vector<std::string>& forms);
+    bool isSecret(const std::string& keyword) const;
+    static constexpr const char* mask = "********";
+    static constexpr std::size_t shortestHidden = 4;
+
     // Messages since the current template began.
     std::size_t templateMessageCount() const { return messageCount() - messagesBeforeTemplate; }
     // Some output was, or would be, created or changed.
     bool anyChange() const { return changes > 0; }
+    // Standard output refused a write: the system's reason (empty when it
+    // gave none); none while every write went through.
+    const std::optional<std::string>& outputFailure() const { return outputRefusal; }
 
 protected:
     runLog() = default;
 
+    // Writes text to standard output and flushes it, so that a full disk or
+    // a closed pipe is seen as it happens; nothing more is tried once a
+    // write has failed.
+    void writeOut(std::ostream& stream, std::string_view text);
     bool inTemplate() const { return templateOpen; }
+    // Every text the ends write passes through here.
+    std::string masked(std::string_view text) const;
+    // A table entry's value as the ends write it.
+    std::string shownValue(const std::string& keyword, const std::string& value) const;
 
 private:
     virtual void templateBegun(const std::string& templatePath, const std::string& outputPath) = 0;
     // Within a template: the verdict given, and the one the template keeps.
     virtual void verdictGiven(outputVerdict given, outputVerdict kept) = 0;
+    // The template is done with: nothing more will be told of it.
+    virtual void templateEnded() {}
 
     std::size_t messagesBeforeTemplate = 0;
     std::size_t changes = 0;
@@ -80,4 +105,14 @@ private:
     std::string currentOutput;
     std::vector<std::string> changed;
     std::optional<outputVerdict> currentVerdict;
+    std::optional<std::string> outputRefusal;
+    // The current forms of each secret keyword's value, by the keyword with
+    // its ASCII letters in lower case.
+    std::map<std::string, std::vector<std::string>> secretForms;
+    std::size_t secretBytes = 0;
+    // Holds the current forms and, within a bound, earlier ones.
+    secretScan scan;
 };
+
+// The message for a failed write to standard output, with the system's reason.
+std::string outputFailureMessage(const std::string& reason);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,30 +8,49 @@
 #include "messages/message_place.h"
 #include "record/output_verdict.h"
 
-// What the JSON end keeps of a run for its document.
+// What the JSON end keeps of a run for its document: a template until it
+// ends, the rest until the run ends. Each text is kept cut to the report's
+// limits (jsonReport), with its whole length, so that memory stays bounded
+// whatever the run meets.
 struct runRecords {
+    // A text as the report keeps it: its first bytes, and how long it was.
+    struct cutText {
+        std::string kept;
+        std::size_t bytes = 0;  // of the whole text
+        bool isCut() const { return bytes > kept.size(); }
+    };
     struct loggedMessage {
-        std::string text;  // as printed, without the last line end
+        cutText text;  // as printed, without the last line end
         messagePlace place;
+    };
+    // Messages, up to a budget; how many more there were.
+    struct messageList {
+        std::vector<loggedMessage> kept;
+        std::size_t keptBytes = 0;
+        std::size_t leftOut = 0;
     };
     struct templateRecord {
         std::string templatePath;
         std::string output;
         std::optional<outputVerdict> verdict;
-        std::vector<loggedMessage> messages;
-        std::string diff;
+        messageList messages;
+        cutText diff;
     };
     struct tableEntry {
         std::string keyword;
-        std::string value;
+        cutText value;
         std::string source;
-        messagePlace place;  // of a keyword directive
+        messagePlace place;   // of a keyword directive
+        bool secret = false;  // the value is shown as a mask
     };
 
-    std::vector<templateRecord> templates;
+    // The template being walked, until it ends and is written out.
+    std::optional<templateRecord> current;
     // Messages tied to no template.
-    std::vector<loggedMessage> messages;
+    messageList messages;
     std::vector<tableEntry> table;
+    std::size_t tableBytes = 0;
+    std::size_t tableLeftOut = 0;
     struct commandRecord {
         std::string command;
         std::vector<std::string> outputs;
@@ -38,5 +58,5 @@ struct runRecords {
     };
     std::vector<commandRecord> commands;
     // Event reports, which are no messages.
-    std::vector<std::string> notes;
+    messageList notes;
 };

@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "events/text.h"
-#include "io/byte_order_mark.h"
 #include "io/encoding_messages.h"
+#include "io/marked_text_input.h"
 #include "io/paths.h"
 #include "io/text_file.h"
+#include "table/secret_keys.h"
 #include "table/subs_table.h"
 
 namespace {
@@ -31,15 +32,18 @@ constexpr std::size_t lineLimit = std::size_t{1} << 20;
 // What a message shows of a line over that limit.
 constexpr std::size_t shownPart = 64;
 
-// Where a rejected line is, and whether its message says so.
+// Where a rejected line is, whether its message says so, and which
+// keywords' values it must not show.
 struct linePlace {
     messagePlace place;
     bool named;
+    const secretKeys& secrets;
 };
 
 void reject(messageLog& log, std::string_view line, bool shortened, const linePlace& where) {
     log.message("substitutions file line " +
-                    quoted(std::string(shortened ? line.substr(0, shownPart) : line)) +
+                    quoted(where.secrets.maskedAfterFirstWord(shortened ? line.substr(0, shownPart)
+                                                                        : line)) +
                     (shortened ? "... rejected" : " rejected") +
                     (where.named ? placeText(where.place) : std::string()),
                 where.place);
@@ -62,21 +66,22 @@ std::string_view applyLine(messageLog& log, subsTable& table, std::string_view l
 
 }  // namespace
 
-bool readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
-                       const appliedLine& applied, bool namePlaces) {
+substitutionsReading readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
+                                       const appliedLine& applied, bool namePlaces,
+                                       const secretKeys* secrets) {
+    const secretKeys defaults;
+    const secretKeys& secretRule = secrets != nullptr ? *secrets : defaults;
     std::vector<char> buffer;
+    std::vector<char> decodedBuffer;
     // The administrator names this file, and may name a pipe such as /dev/stdin.
-    textInput input(path == standardInputName
-                        ? openStandardInput()
-                        : openPathForReading(path, readable::anyButDirectories),
-                    buffer);
-    if (!input.isOpen()) {
-        return false;
+    markedTextInput marked(path == standardInputName
+                               ? openStandardInput()
+                               : openPathForReading(path, readable::anyButDirectories),
+                           buffer, decodedBuffer);
+    if (!marked.isOpen()) {
+        return {};
     }
-    if (isUtf16(takeByteOrderMark(input))) {
-        reportUtf16(log, "Substitutions file", path);
-        return true;
-    }
+    textInput& input = marked.text();
     std::vector<char> lines;
     textLine line;
     for (std::size_t lineNumber = 1;; ++lineNumber) {
@@ -89,7 +94,7 @@ bool readSubstitutions(subsTable& table, const std::string& path, messageLog& lo
         line.endedByLineFeed = line.endedByLineFeed && read == textInput::lineRead::whole;
         const std::string_view keyword =
             applyLine(log, table, lineText(line, input.keepsLineEndCarriageReturns()),
-                      {{path, lineNumber}, namePlaces});
+                      {{path, lineNumber}, namePlaces, secretRule});
         if (applied && !keyword.empty()) {
             applied(std::string(keyword), lineNumber);
         }
@@ -97,5 +102,8 @@ bool readSubstitutions(subsTable& table, const std::string& path, messageLog& lo
     if (input.stoppedAtEndOfFileMark()) {
         reportEndOfFileMark(log, path);
     }
-    return true;
+    if (marked.fault() != utf16Fault::none) {
+        reportUndecodable(log, path, marked.fault(), marked.faultLine());
+    }
+    return {true, input.failure()};
 }

@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "messages/message_log.h"
+
+class secretKeys;
 
 // The order of keywords: ASCII letters compare without regard to case;
 // differing bytes compare as signed 8-bit values after folding.
@@ -31,8 +34,17 @@ public:
     std::size_t size() const { return table.size(); }
     const entries& all() const { return table; }
 
+    // A secret keyword's value is hidden in every report; the mark stays
+    // with the keyword whatever values it is given later.
+    void markSecret(const std::string& keyword) { secrets.insert(keyword); }
+    bool isSecret(const std::string& keyword) const {
+        return !secrets.empty() && secrets.count(keyword) > 0;
+    }
+    bool hasSecrets() const { return !secrets.empty(); }
+
 private:
     entries table;
+    std::set<std::string, keywordLess> secrets;
 };
 
 // Told the keyword and line number (from 1) of every line applied.
@@ -41,9 +53,21 @@ using appliedLine = std::function<void(const std::string& keyword, std::size_t l
 // The substitutions file's name that stands for standard input.
 constexpr const char* standardInputName = "-";
 
+// How far a substitutions file was read.
+struct substitutionsReading {
+    bool opened = false;
+    // The system's reason why reading stopped before the end; empty when
+    // the file was read to its end.
+    std::string failure;
+};
+
 // Applies the keyword=value lines of a substitutions file (of standard input
-// for "-"); false, with nothing added and no message, when the file cannot
-// be opened. With namePlaces, a rejected line's message says which file and
-// line it is.
-bool readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
-                       const appliedLine& applied = nullptr, bool namePlaces = false);
+// for "-"); not opened, with nothing added and no message, when the file
+// cannot be opened. The lines before a read error stay applied. With
+// namePlaces, a rejected line's message says which file and line it is. A
+// rejected line whose first word names a secret keyword (of secrets, or by
+// the default patterns when null) is shown with the rest masked.
+substitutionsReading readSubstitutions(subsTable& table, const std::string& path, messageLog& log,
+                                       const appliedLine& applied = nullptr,
+                                       bool namePlaces = false,
+                                       const secretKeys* secrets = nullptr);

@@ -5,13 +5,17 @@
 #include <optional>
 
 #include "events/text.h"
-#include "io/byte_order_mark.h"
 #include "io/encoding_messages.h"
+#include "io/marked_text_input.h"
 #include "io/paths.h"
+#include "templates/token_misses.h"
+#include "tokens/secret_forms.h"
 
 namespace {
 
 constexpr std::string_view includeWord = "include";
+// A template's output is its name without this.
+constexpr std::string_view templateEnding = ".pre";
 
 bool startsWithIncludeWord(std::string_view directive) {
     if (directive.size() < includeWord.size()) {
@@ -68,6 +72,7 @@ templateExpansion::templateExpansion(const subsTable& table, runLog& log, const 
                                      const expandSettings& settings)
     : globalSubs(&table), log(log), outputs(outputs), settings(settings), expander(table) {
     expander.observeMisses(settings.strict ? this : nullptr);
+    expander.observeRefusals(this);
 }
 
 subsTable& templateExpansion::ownSubs() {
@@ -78,23 +83,56 @@ subsTable& templateExpansion::ownSubs() {
     return *localSubs;
 }
 
-bool templateExpansion::expand(const std::string& path, textInput& in, pendingOutput& output) {
-    textOutput& out = output.text();
+bool templateExpansion::expand(const std::string& path, textInput& in, pendingOutput& output,
+                               textOutput& out) {
+    written = &output;
     guard.startTemplate(output);
+    std::string_view outputPath = path;
+    if (outputPath.size() >= templateEnding.size() &&
+        outputPath.substr(outputPath.size() - templateEnding.size()) == templateEnding) {
+        outputPath.remove_suffix(templateEnding.size());
+    }
+    expander.escapeWith(escapeFilterFor(settings.escape, outputPath));
+    bool expanded = false;
     try {
-        return expandFile(path, in, out) && out.flush();
+        expanded = expandFile(path, in, out) && out.flush();
     } catch (const std::bad_alloc&) {
         // What the expansion was building is gone; what it wrote so far
         // stays, and the next template starts afresh.
         filenames.clear();
         expander.useTable(currentSubs());
         log.message("Not enough memory to expand " + quoted(path));
-        return false;
     }
+    hideSecretsFound(output);
+    return expanded;
+}
+
+void templateExpansion::hideSecretsFound(pendingOutput& output) {
+    // Without secrets the lookups stay remembered from one template to the next.
+    if (!currentSubs().hasSecrets()) {
+        return;
+    }
+    const secretsFound found = expander.takeSecretsFound();
+    output.reportSecrets({found.keywords.begin(), found.keywords.end()});
+    hiddenValues hidden;
+    hidden.everyLine = found.overflowed;
+    for (const std::string& value : found.values) {
+        if (value.empty()) {
+            continue;
+        }
+        for (std::string& form : secretForms(value)) {
+            hidden.forms.push_back(std::move(form));
+        }
+    }
+    output.hide(std::move(hidden));
 }
 
 bool templateExpansion::expandFile(const std::string& name, textInput& in, textOutput& out) {
     filenames.push_back(name);
+    if (settings.read != nullptr) {
+        settings.read->note(in.identity(),
+                            filenames.size() == 1 ? readRole::template_ : readRole::include);
+    }
     guard.enter(in.identity());
     const bool expanded = expandLines(in, out);
     guard.leave();
@@ -143,7 +181,11 @@ bool templateExpansion::expandLines(textInput& in, textOutput& out) {
     }
     if (in.failed()) {
         lineNumber = in.lineNumber();
-        lineMessage("read failed");
+        if (settings.strict) {
+            log.message("read failed" + whereText() + ": " + in.failure(), here());
+        } else {
+            lineMessage("read failed");
+        }
     }
     const bool written = out.flush();
     return !in.failed() && written && includesSucceeded;
@@ -159,7 +201,8 @@ bool templateExpansion::carryOutDirective(std::string_view directive, textOutput
     }
     const std::size_t equals = directive.find('=');
     if (equals == std::string_view::npos) {
-        lineMessage("Bad directive " + withControlsEscaped(std::string(directive)));
+        lineMessage("Bad directive " +
+                    withControlsEscaped(settings.secrets.maskedAfterFirstWord(directive)));
         return true;
     }
     setKeyword(directive.substr(0, equals), directive.substr(equals + 1));
@@ -185,6 +228,10 @@ void templateExpansion::setKeyword(std::string_view keyword, std::string_view va
     }
     const std::string& stored = tableRoom.assign(ownSubs(), name, expander.expandValue(value));
     expander.keywordSet(keyword.size());
+    if (currentSubs().isSecret(name) || settings.secrets.names(name)) {
+        ownSubs().markSecret(name);
+        log.hideSecret(name, secretForms(stored));
+    }
     if (settings.explain) {
         log.tableSource(name, stored, "directive", here());
     }
@@ -202,7 +249,8 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
         newFile.insert(0, thisFile, 0, end + 1);
     }
     // Opened first: a cycle is told by what the name leads to.
-    fileHandle file = openPathForReading(outputs.readPathOf(newFile), readable::regularFiles);
+    const std::string readPath = outputs.readPathOf(newFile);
+    fileHandle file = openPathForReading(readPath, readable::regularFiles);
     const std::optional<fileIdentity> identity =
         file.isOpen() ? file.identity() : std::optional<fileIdentity>();
     if (const auto verdict = guard.beforeReading(newFile, identity);
@@ -217,23 +265,33 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
                     "\n end = " + std::to_string(shownPosition(end)));
         return true;
     }
+    // Asked through the handle opened: the name may lead elsewhere by now.
+    const std::optional<fileAccess> access = outputs.accessOf(readPath, file.access());
     const std::size_t depth = filenames.size();
     if (includeBuffers.size() < depth) {
         includeBuffers.resize(depth);
+        decodedBuffers.resize(depth);
     }
-    textInput input(std::move(file), includeBuffers[depth - 1]);
-    // A mark in the middle of the output would be garbage there: it is left out.
-    if (isUtf16(takeByteOrderMark(input))) {
-        reportUtf16(log, "Include file", newFile, "; directive ignored" + strictPlace(), here());
-        return true;
-    }
-    if (const auto verdict = guard.admit(input.identity());
+    // A mark in the middle of the output would be garbage there: it is left
+    // out, and UTF-16 text is expanded as UTF-8, as the template's is.
+    markedTextInput input(std::move(file), includeBuffers[depth - 1], decodedBuffers[depth - 1]);
+    if (const auto verdict = guard.admit(input.text().identity());
         verdict != includeGuard::verdict::allowed) {
         reportRefusedInclude(newFile, verdict);
         return true;
     }
-    if (!expandFile(newFile, input, out)) {
-        lineMessage("Failed to process include file " + quoted(newFile) + " correctly");
+    if (!written->admitSource(newFile, access)) {
+        return false;
+    }
+    bool expanded = expandFile(newFile, input.text(), out);
+    if (input.fault() != utf16Fault::none) {
+        reportUndecodable(log, newFile, input.fault(), input.faultLine());
+        expanded = false;
+    }
+    if (!expanded) {
+        if (!written->refused()) {
+            lineMessage("Failed to process include file " + quoted(newFile) + " correctly");
+        }
         return false;
     }
     return true;
@@ -254,7 +312,31 @@ void templateExpansion::reportRefusedInclude(const std::string& include,
 // Under --strict the expander tells of the tokens left as written, in text
 // lines and in keyword values, as it meets them.
 void templateExpansion::unknownName(std::string_view name) {
-    log.message("No keyword for " + quoted("$(" + std::string(name) + ")") + whereText(), here());
+    const std::string text = strictMissText(name, true, currentSubs(), suggestions, whereText());
+    if (!text.empty()) {
+        log.message(text, here());
+    }
+}
+
+void templateExpansion::unknownBareName(std::string_view name) {
+    if (name.empty()) {
+        return;  // a dollar sign before no name at all
+    }
+    const std::string text = strictMissText(name, false, currentSubs(), suggestions, whereText());
+    if (!text.empty()) {
+        log.message(text, here());
+    }
+}
+
+// Also without --strict: only a template written for filters meets it. In
+// text streamed past, the expander counts the lines.
+void templateExpansion::valueRefused(std::string_view text, bool parenthesized,
+                                     const cachedValue& refusal, std::uint64_t line) {
+    const lineNumberScope scope(lineNumber);
+    if (line != 0) {
+        lineNumber = line;
+    }
+    log.message(refusalText(text, parenthesized, refusal, whereText()), here());
 }
 
 std::string templateExpansion::whereText() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/line_count.h"
 #include "tokens/dollar_search.h"
 #include "tokens/short_name.h"
 #include "tokens/token_syntax.h"
@@ -82,17 +83,45 @@ void lineExpander::useTable(const subsTable& newTable) {
         longestKeyword = std::max(longestKeyword, entry.first.size());
     }
     lookups.forget();
+    valueLookups.forget();
 }
 
 void lineExpander::keywordSet(std::size_t keywordLength) {
     longestKeyword = std::max(longestKeyword, keywordLength);
     lookups.forget();
+    valueLookups.forget();
+}
+
+std::uint64_t lineExpander::streamedLineOf(const char* at) {
+    if (countedTo == nullptr) {
+        return 0;
+    }
+    countedLine += countLineFeeds(countedTo, static_cast<std::size_t>(at - countedTo));
+    countedTo = at;
+    return countedLine;
+}
+
+// Out of the scans: a miss is told only under --strict, a refusal is rare.
+[[gnu::noinline]] void lineExpander::tellMiss(missObserver* observer, const char* dollar,
+                                              std::string_view name, bool parenthesized,
+                                              const cachedValue* value) {
+    if (value != nullptr && !value->refusedBy.empty()) {
+        if (refusals != nullptr) {
+            refusals->valueRefused(name, parenthesized, *value, streamedLineOf(dollar));
+        }
+    } else if (observer != nullptr) {
+        if (parenthesized) {
+            observer->unknownName(name);
+        } else {
+            observer->unknownBareName(name);
+        }
+    }
 }
 
 // Inlined into the scans: it runs for every dollar sign of a template.
 [[gnu::always_inline]] inline const cachedValue* lineExpander::tokenAt(
     const char* dollar, const char* end, bool softEnd, const char*& tokenEnd,
-    tokenCache::reader& cache, closingSearch& closing, missObserver* observer) const {
+    tokenCache::reader& cache, closingSearch& closing, missObserver* observer) {
     const char* nameBegin = dollar + 1;
     if (shortName::available &&
         end - nameBegin > static_cast<std::ptrdiff_t>(packedName::capacity)) {
@@ -101,11 +130,14 @@ void lineExpander::keywordSet(std::size_t keywordLength) {
         packedName packed;
         if (shortName::pack(name, parenthesized, packed)) {
             tokenEnd = name + packed.length + parenthesized;
-            const cachedValue* value = cache.find(packed, name);
-            if (value == nullptr && observer != nullptr && parenthesized) {
-                observer->unknownName({name, packed.length});
+            const cachedValue& value = cache.findPacked(packed, name);
+            if (value.text != nullptr) {
+                return &value;
             }
-            return value;
+            if (observer != nullptr || !value.refusedBy.empty()) {
+                tellMiss(observer, dollar, {name, packed.length}, parenthesized, &value);
+            }
+            return nullptr;
         }
     }
     return longTokenAt(dollar, end, softEnd, tokenEnd, cache, closing, observer);
@@ -113,7 +145,7 @@ void lineExpander::keywordSet(std::size_t keywordLength) {
 
 const cachedValue* lineExpander::longTokenAt(const char* dollar, const char* end, bool softEnd,
                                              const char*& tokenEnd, tokenCache::reader& cache,
-                                             closingSearch& closing, missObserver* observer) const {
+                                             closingSearch& closing, missObserver* observer) {
     const char* nameBegin = dollar + 1;
     tokenEnd = nullptr;
     if (nameBegin == end && softEnd) {
@@ -126,17 +158,22 @@ const cachedValue* lineExpander::longTokenAt(const char* dollar, const char* end
         }
         const char* stop = closing.stop;
         const auto length = static_cast<std::size_t>(stop - name);
-        if (stop == end && softEnd && length <= longestKeyword) {
+        if (stop == end && softEnd && length <= longestKeyword + formRoom) {
             return nullptr;
         }
         tokenEnd = dollar + 1;
         if (stop == end || *stop != closeParenthesis) {
             return nullptr;
         }
-        const cachedValue* value = length <= longestKeyword ? cache.find(name, length) : nullptr;
-        if (value == nullptr) {
-            if (observer != nullptr) {
-                observer->unknownName({name, length});
+        const std::string_view text(name, length);
+        const cachedValue* value =
+            length <= longestKeyword ||
+                    (length <= longestKeyword + formRoom && mayBeTokenForm(text))
+                ? &cache.lookup(name, length)
+                : nullptr;
+        if (value == nullptr || value->text == nullptr) {
+            if (observer != nullptr || (value != nullptr && !value->refusedBy.empty())) {
+                tellMiss(observer, dollar, text, true, value);
             }
             return nullptr;
         }
@@ -149,18 +186,23 @@ const cachedValue* lineExpander::longTokenAt(const char* dollar, const char* end
         return nullptr;
     }
     tokenEnd = dollar + 1;
-    const cachedValue* value = length <= longestKeyword ? cache.find(nameBegin, length) : nullptr;
-    if (value != nullptr) {
-        tokenEnd = nameEnd;
+    const cachedValue* value =
+        length <= longestKeyword ? &cache.lookup(nameBegin, length) : nullptr;
+    if (value == nullptr || value->text == nullptr) {
+        if (observer != nullptr || (value != nullptr && !value->refusedBy.empty())) {
+            tellMiss(observer, dollar, {nameBegin, length}, false, value);
+        }
+        return nullptr;
     }
+    tokenEnd = nameEnd;
     return value;
 }
 
 template <typename Emit>
-lineExpander::scanEnd lineExpander::forEachToken(const char* begin, const char* from,
-                                                 const char* end, bool softEnd,
+lineExpander::scanEnd lineExpander::forEachToken(tokenCache& tokens, const char* begin,
+                                                 const char* from, const char* end, bool softEnd,
                                                  missObserver* observer, Emit emit) {
-    tokenCache::reader cache = lookups.readerOf(*table);
+    tokenCache::reader cache = tokens.readerOf(*table);
     closingSearch closing;
     const char* segment = begin;
     const char* next = from;  // where the next token may begin
@@ -190,7 +232,7 @@ const char* lineExpander::writeExpanded(const char* begin, const char* end, bool
     }
     textOutput::freeSpace space = out.acquire();
     const scanEnd scanned = forEachToken(
-        blocks.segment, blocks.from, end, softEnd, observer,
+        lookups, blocks.segment, blocks.from, end, softEnd, observer,
         [&out, &space](const char* segment, std::size_t length, const cachedValue& value) {
             const paddedText text{segment, length};
             const paddedText replacement = value.padded();
@@ -251,8 +293,9 @@ lineExpander::blocksEnd lineExpander::writeBlocks(const char* begin, const char*
             if (packedName packed; shortName::pack(name, parenthesized, packed)) {
                 value = &cache.findPacked(packed, name);
                 const bool known = value->text != nullptr;
-                if (observer != nullptr && !known && parenthesized) {
-                    observer->unknownName({name, packed.length});
+                // Only an unknown value is refused.
+                if (!value->refusedBy.empty() || (observer != nullptr && !known)) {
+                    tellMiss(observer, dollar, {name, packed.length}, parenthesized, value);
                 }
                 // No branch on the name being known, which varies at random
                 // (compilers make one of a conditional here): an unknown
@@ -325,6 +368,8 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
         const char* const begin = text.data();
         const char* const end = begin + text.size();
         const char* at = begin;
+        countedTo = begin;
+        countedLine = in.lineNumber();
         bool directive = false;
         while (at < end) {
             if (atLineStart) {
@@ -347,6 +392,7 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
             }
         }
         in.skip(static_cast<std::size_t>(at - begin));
+        countedTo = nullptr;
         if (directive) {
             return;
         }
@@ -361,6 +407,7 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
 }
 
 void lineExpander::expandLine(const textLine& line, textOutput& out) {
+    countedTo = nullptr;  // its caller knows the line
     const char* const end = line.text + line.length;
     const char* const nul = findByte(line.text, end, '\0');
     const char* const tokensEnd = nul != nullptr ? nul : end;
@@ -370,11 +417,12 @@ void lineExpander::expandLine(const textLine& line, textOutput& out) {
 }
 
 std::string lineExpander::expandValue(std::string_view text) {
+    countedTo = nullptr;
     std::string result;
     result.reserve(text.size() + 10);
     const char* end = text.data() + text.size();
     const scanEnd scanned =
-        forEachToken(text.data(), text.data(), end, false, misses,
+        forEachToken(valueCache(), text.data(), text.data(), end, false, misses,
                      [&result](const char* segment, std::size_t length, const cachedValue& value) {
                          result.append(segment, length);
                          result += *value.text;
@@ -386,8 +434,16 @@ std::string lineExpander::expandValue(std::string_view text) {
 std::size_t lineExpander::expandedLength(std::string_view text) {
     std::size_t length = 0;
     const char* end = text.data() + text.size();
+    // Measuring tells nobody: the expansion that follows does.
+    refusalObserver* const told = refusals;
+    refusals = nullptr;
+    struct restore {
+        refusalObserver*& observer;
+        refusalObserver* saved;
+        ~restore() { observer = saved; }
+    } restoreAfter{refusals, told};
     const scanEnd scanned =
-        forEachToken(text.data(), text.data(), end, false, nullptr,
+        forEachToken(valueCache(), text.data(), text.data(), end, false, nullptr,
                      [&length](const char*, std::size_t segmentLength, const cachedValue& value) {
                          length += segmentLength + value.size;
                      });

@@ -1,19 +1,36 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/text_file.h"
 #include "table/subs_table.h"
 #include "tokens/token_cache.h"
+#include "tokens/value_filters.h"
 
-// Told of every $(name) token whose name is no keyword, as the expansion
-// meets it; the observer knows which line is being expanded.
+// Told of every token left as written, as the expansion meets it; the
+// observer knows which line is being expanded.
 class missObserver {
 public:
     virtual ~missObserver() = default;
+    // The text of a $(...) token that is no keyword and no form that gives
+    // a value.
     virtual void unknownName(std::string_view name) = 0;
+    // The name of a $NAME token that is no keyword.
+    virtual void unknownBareName(std::string_view name) = 0;
+};
+
+// Told of every token left as written because a filter refused its value.
+class refusalObserver {
+public:
+    virtual ~refusalObserver() = default;
+    // text: between "$(" and ")", or a $NAME token's name. line: where the
+    // token stands, in text streamed past; 0 in the line being expanded.
+    virtual void valueRefused(std::string_view text, bool parenthesized, const cachedValue& refusal,
+                              std::uint64_t line) = 0;
 };
 
 // Expands the text lines of a template as a stream: dollar signs are found a
@@ -34,6 +51,17 @@ public:
     // expandLine and the values given to expandValue.
     void observeMisses(missObserver* observer) { misses = observer; }
     bool observing() const { return misses != nullptr; }
+    // Null for none; told of the text lines and the values expanded.
+    void observeRefusals(refusalObserver* observer) { refusals = observer; }
+    // Every token of the text lines without a filter of its own goes through
+    // this filter from now on; null for none. Values are not escaped: the
+    // text lines that use them are.
+    void escapeWith(valueFilter filter) { lookups.escapeWith(filter); }
+
+    // A $(...) token of a name, default and filters may be this much longer
+    // than the longest keyword, so that a token is told from its first
+    // bytes in bounded memory.
+    static constexpr std::size_t formRoom = 4096;
 
     // Expands the text lines at the front of in into out, up to a directive
     // line (left unread) or the end of in, or until out has failed.
@@ -45,6 +73,8 @@ public:
     // The size expandValue would give, without building it or telling the
     // observer.
     std::size_t expandedLength(std::string_view text);
+    // The values of secret keywords found since the last call.
+    secretsFound takeSecretsFound() { return lookups.takeSecrets(); }
 
 private:
     // Where the search for a ')' or line feed last ended, so that the
@@ -59,10 +89,15 @@ private:
     // be told before more of the line is read.
     const cachedValue* tokenAt(const char* dollar, const char* end, bool softEnd,
                                const char*& tokenEnd, tokenCache::reader& cache,
-                               closingSearch& closing, missObserver* observer) const;
+                               closingSearch& closing, missObserver* observer);
     const cachedValue* longTokenAt(const char* dollar, const char* end, bool softEnd,
                                    const char*& tokenEnd, tokenCache::reader& cache,
-                                   closingSearch& closing, missObserver* observer) const;
+                                   closingSearch& closing, missObserver* observer);
+    // Tells the observers of a token left as written.
+    void tellMiss(missObserver* observer, const char* dollar, std::string_view name,
+                  bool parenthesized, const cachedValue* value);
+    // The number of the line of at, in text streamed past; else 0.
+    std::uint64_t streamedLineOf(const char* at);
     struct scanEnd {
         const char* segment;  // the text after the last token
         const char* held;     // where a token not yet decided begins, or end
@@ -71,8 +106,8 @@ private:
     // [begin, end).
     // Tokens are looked for from from on, where from is at or after begin.
     template <typename Emit>
-    scanEnd forEachToken(const char* begin, const char* from, const char* end, bool softEnd,
-                         missObserver* observer, Emit emit);
+    scanEnd forEachToken(tokenCache& tokens, const char* begin, const char* from, const char* end,
+                         bool softEnd, missObserver* observer, Emit emit);
     // Blocks with this many bytes from their start to the end of the text
     // have room for a short name and for copies of fixedCopy bytes.
     static constexpr std::size_t fixedCopy = 64;
@@ -102,6 +137,13 @@ private:
     // line than this needs holding back to tell a token.
     std::size_t longestKeyword = 0;
     missObserver* misses = nullptr;
-    // Forgotten whenever the table changes.
+    refusalObserver* refusals = nullptr;
+    // Forgotten whenever the table changes: the tokens of text lines, and
+    // those of values, which are never escaped.
     tokenCache lookups;
+    tokenCache valueLookups;
+    tokenCache& valueCache() { return lookups.escaping() ? valueLookups : lookups; }
+    // In text streamed past, the line of countedTo; countedTo is null elsewhere.
+    const char* countedTo = nullptr;
+    std::uint64_t countedLine = 0;
 };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,9 @@ struct walkerLog {
 
 class callsWalker : private walkerLog, public dirIterator {
 public:
-    callsWalker() : dirIterator(record.log) {}
+    explicit callsWalker(bool startReported) : dirIterator(record.log) {
+        startFailuresReported = startReported;
+    }
 
     std::string messages() { return record.takeErrors(); }
 
@@ -38,16 +39,18 @@ struct listingFault {
     const char* name;
     const char* directory;  // the one whose listing fails; null for none
     std::size_t afterEntries;
+    bool startReported;  // as under --strict
     calls walked;
-    // What the walk says of itself; unset where it is not settled.
-    std::optional<bool> complete;
-    std::optional<std::string> messages;
+    // What the walk says of itself.
+    bool complete;
+    std::string messages;
 };
 
 const listingFault cases[] = {
     {"none",
      nullptr,
      0,
+     false,
      {"file /w/a 0", "dir /w/sub 0", "file /w/sub/x 1", "file /w/sub/y 1", "file /w/sub/z 1",
       "dir /w/zed 0", "file /w/zed/q 1"},
      true,
@@ -57,26 +60,54 @@ const listingFault cases[] = {
     {"subdirectory at once",
      "/w/sub",
      0,
+     false,
      {"file /w/a 0", "dir /w/sub 0", "dir /w/zed 0", "file /w/zed/q 1"},
      false,
      "Cannot open directory \"/w/sub\" for listing\n"},
-    // What was listed before the failure is walked. Whether the walk owns
-    // up to the entries it never saw is not settled: today it does not.
+    // What was listed before the failure is walked, and the walk owns up to
+    // the entries it never saw, with the system's reason.
     {"subdirectory part-way",
      "/w/sub",
      2,
+     false,
      {"file /w/a 0", "dir /w/sub 0", "file /w/sub/x 1", "file /w/sub/y 1", "dir /w/zed 0",
       "file /w/zed/q 1"},
-     std::nullopt,
-     std::nullopt},
-    // The starting directory stays quiet: its caller says what failed.
-    {"start at once", "/w", 0, {}, false, ""},
+     false,
+     "Cannot list all of directory \"/w/sub\": Input/output error\n"},
+    // The failure comes after the last entry: nothing is missed that the
+    // walk could tell, but the listing is still not whole.
+    {"subdirectory after its last entry",
+     "/w/sub",
+     3,
+     false,
+     {"file /w/a 0", "dir /w/sub 0", "file /w/sub/x 1", "file /w/sub/y 1", "file /w/sub/z 1",
+      "dir /w/zed 0", "file /w/zed/q 1"},
+     false,
+     "Cannot list all of directory \"/w/sub\": Input/output error\n"},
+    // The starting directory stays quiet unless asked: its caller says what
+    // failed.
+    {"start at once", "/w", 0, false, {}, false, ""},
+    {"start at once, reported",
+     "/w",
+     0,
+     true,
+     {},
+     false,
+     "Cannot open directory \"/w\" for listing\n"},
     {"start part-way",
      "/w",
      2,
+     false,
      {"file /w/a 0", "dir /w/sub 0", "file /w/sub/x 1", "file /w/sub/y 1", "file /w/sub/z 1"},
-     std::nullopt,
-     std::nullopt},
+     false,
+     ""},
+    {"start part-way, reported",
+     "/w",
+     2,
+     true,
+     {"file /w/a 0", "dir /w/sub 0", "file /w/sub/x 1", "file /w/sub/y 1", "file /w/sub/z 1"},
+     false,
+     "Cannot list all of directory \"/w\": Input/output error\n"},
 };
 
 TEST(DirWalkFaults, ListingFailuresAreWalkedPastAsPromised) {
@@ -91,15 +122,11 @@ TEST(DirWalkFaults, ListingFailuresAreWalkedPastAsPromised) {
         if (c.directory != nullptr) {
             memory.failListing(c.directory, c.afterEntries);
         }
-        callsWalker walker;
+        callsWalker walker(c.startReported);
         const bool complete = walker.walk("/w", 0);
         EXPECT_EQ(walker.calls, c.walked);
-        if (c.complete) {
-            EXPECT_EQ(complete, *c.complete);
-        }
-        if (c.messages) {
-            EXPECT_EQ(walker.messages(), *c.messages);
-        }
+        EXPECT_EQ(complete, c.complete);
+        EXPECT_EQ(walker.messages(), c.messages);
         EXPECT_EQ(memory.openHandles(), 0u);
     }
 }

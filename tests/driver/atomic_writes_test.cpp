@@ -134,6 +134,8 @@ TEST(AtomicWrites, RefusalsAndFailuresKeepTheOldOutput) {
     tree.dir.write("tree/broken", "earlier\n");
     fs::create_symlink("/proc/self/mem", tree.dir.path() / "tree/mem");
     expected +=
+        "Narrowing \"tree/broken\" to mode 0600: it was readable by some who may not read "
+        "\"tree/mem\"\n"
         "Not writing \"tree/linked\": it is a symbolic link\n"
         "Not writing \"tree/piped\": it is not a regular file\n"
         "read failed\n"
@@ -234,7 +236,8 @@ mode_t modeOf(const fs::path& file) {
 }
 
 // A new output takes its template's permission bits (as a new file, under
-// the umask, and never the set-ID bits); a replaced one keeps its own.
+// the umask, and never the set-ID bits); a replaced one keeps its own, less
+// what its template's readers may not read.
 TEST(AtomicWrites, ModesOfNewAndReplacedOutputs) {
     const mode_t mask = ::umask(022);
     ::umask(mask);
@@ -245,7 +248,7 @@ TEST(AtomicWrites, ModesOfNewAndReplacedOutputs) {
     };
     const modeCase cases[] = {
         {0755, 0, 0755 & ~mask}, {0640, 0, 0640 & ~mask}, {04755, 0, 0755 & ~mask},
-        {0755, 0600, 0600},      {0600, 0751, 0751},      {0644, 02755, 02755},
+        {0755, 0600, 0600},      {0600, 0751, 0700},      {0644, 02755, 02755},
     };
     for (const modeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.templateMode) + " " + std::to_string(c.outputMode));
@@ -256,7 +259,11 @@ TEST(AtomicWrites, ModesOfNewAndReplacedOutputs) {
             tree.dir.write("tree/a", "earlier\n");
             ::chmod(tree.dir.at("tree/a").c_str(), c.outputMode);
         }
-        EXPECT_EQ(tree.run().standardError, "");
+        const bool narrowed = c.outputMode != 0 && c.outputMode != c.expected;
+        EXPECT_EQ(tree.run().standardError,
+                  narrowed ? "Narrowing \"tree/a\" to mode 0700: it was readable by some who "
+                             "may not read \"tree/a.pre\"\n"
+                           : "");
         EXPECT_EQ(tree.dir.read("tree/a"), "one\n");
         EXPECT_EQ(modeOf(tree.dir.path() / "tree/a"), c.expected);
     }

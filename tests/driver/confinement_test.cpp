@@ -118,7 +118,8 @@ std::vector<std::string> contentsOf(const fs::path& dir) {
 
 // Secrets stay as private as their templates: a new output takes its
 // template's permission bits, less the umask, never a set-ID or sticky bit;
-// an existing output keeps its own.
+// an existing output keeps its own, less the bits for those who may not
+// read the template.
 TEST(Confinement, NewOutputsTakeTheirTemplatesModeInEveryMode) {
     const struct {
         mode_t templateMode;
@@ -140,12 +141,19 @@ TEST(Confinement, NewOutputsTakeTheirTemplatesModeInEveryMode) {
             if (*mode != '\0') {
                 arguments.push_back(mode);
             }
-            EXPECT_EQ(runIn(dir, arguments).standardError, "");
+            const bool readableByAll = (c.templateMode & 0044) == 0044;
+            EXPECT_EQ(runIn(dir, arguments).standardError,
+                      readableByAll ? "Output \"tree/new\" holds secret \"PASSWORD\" and is "
+                                      "readable by others\n"
+                                      "Output \"tree/old\" holds secret \"PASSWORD\" and is "
+                                      "readable by others\n"
+                                    : "Narrowing \"tree/old\" to mode 0600: it was readable by "
+                                      "some who may not read \"tree/old.pre\"\n");
             struct stat status {};
             ASSERT_EQ(::stat(dir.at("tree/new").c_str(), &status), 0);
             EXPECT_EQ(status.st_mode & 07777, c.newOutput);
             ASSERT_EQ(::stat(dir.at("tree/old").c_str(), &status), 0);
-            EXPECT_EQ(status.st_mode & 07777, 0604u);
+            EXPECT_EQ(status.st_mode & 07777, readableByAll ? 0604u : 0600u);
             EXPECT_EQ(dir.read("tree/new"), "hunter2\n");
         }
     }

@@ -229,7 +229,17 @@ TEST(HostileInput, AwkwardNamesAreExpandedAndQuotedInMessages) {
                            ">>include " + name + ".inc\n>>include " + name + ".missing\n");
         }
         const toolResult result = tree.run();
-        EXPECT_EQ(tree.dir.read("tree/" + name), copiedText("alpha\n"));
+        // Windows would write "trailing" for "trailing ": the output is refused.
+#ifdef _WIN32
+        const bool refused = name.back() == ' ';
+#else
+        const bool refused = false;
+#endif
+        const std::string refusal = refused
+                                        ? "Not writing " + quoted("tree/" + name) +
+                                              ": Windows drops a final dot or space from a name\n"
+                                        : "";
+        EXPECT_EQ(tree.dir.read("tree/" + name), refused ? "" : copiedText("alpha\n"));
         tree.expectInnocentExpanded();
         if (includable) {
             const std::string missing = "tree/" + name + ".missing";
@@ -237,7 +247,7 @@ TEST(HostileInput, AwkwardNamesAreExpandedAndQuotedInMessages) {
                 result.standardError,
                 "Cannot open include file " + quoted(missing) +
                     " for input\n thisFile = \"tree/includer.pre\"\n newFile = " + quoted(missing) +
-                    "\n name = " + quoted(name + ".missing") + "\n end = 4\n");
+                    "\n name = " + quoted(name + ".missing") + "\n end = 4\n" + refusal);
             EXPECT_EQ(tree.dir.read("tree/includer"), copiedText("included\n"));
         } else {
             EXPECT_EQ(result.standardError, "");

@@ -43,6 +43,10 @@ struct smallTree {
         dir.write("subs", "DB_PASSWORD=hunter2\nA=from file\n");
         dir.write("tree/app.env.pre", "PASSWORD=$(DB_PASSWORD)\n");
         dir.write("tree/app.env", "earlier\n");
+        // Private, as a template of a secret should be, or every run says so.
+        for (const char* file : {"tree/app.env.pre", "tree/app.env"}) {
+            fs::permissions(dir.path() / file, fs::perms::owner_read | fs::perms::owner_write);
+        }
     }
 
     toolResult run(std::vector<std::string> arguments, const std::string& input = "") const {
@@ -314,7 +318,10 @@ public:
     refusedLocks& operator=(const refusedLocks&) = delete;
     ~refusedLocks() override { selectTreeLockSystem(previous); }
 
-    std::unique_ptr<systemLock> lockOf(const directory&) override {
+    bool identitiesAbove(const directory&, std::vector<fileIdentity>&, std::string&) override {
+        return true;
+    }
+    std::unique_ptr<systemLock> lockOf(const fileIdentity&) override {
         return std::make_unique<refusingLock>();
     }
 

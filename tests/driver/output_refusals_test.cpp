@@ -102,6 +102,38 @@ void makeFifo(const scratchDir& dir) {
 void makeTemplateItself(const scratchDir& dir) {
     fs::create_hard_link(dir.path() / "tree/out.pre", dir.path() / "tree/out");
 }
+
+// The output is another template of the run, expanded before it.
+void makeOtherTemplate(const scratchDir& dir) {
+    dir.write("tree/a.pre", "a $(K)\n");
+    fs::create_hard_link(dir.path() / "tree/a.pre", dir.path() / "tree/out");
+}
+
+// The output is a file that an earlier template of the run included.
+void makeInclude(const scratchDir& dir) {
+    dir.write("tree/a.pre", ">>include ../included\n");
+    dir.write("included", "included\n");
+    fs::create_hard_link(dir.path() / "included", dir.path() / "tree/out");
+}
+#endif
+
+// An output named as a template is one the walk reads.
+void makeTemplateNamedOutput(const scratchDir& dir) {
+    dir.write("tree/out.pre.pre", "over $(K)\n");
+}
+
+#ifdef _WIN32
+// Names that Windows would write elsewhere: "t.pre." is the template
+// "t.pre", and "app.conf " is "app.conf".
+void makeFinalDot(const scratchDir& dir) {
+    dir.write("tree/t.pre", "t\n");
+    dir.write("tree/t.pre..pre", "over $(K)\n");
+}
+
+void makeFinalSpace(const scratchDir& dir) {
+    dir.write("tree/app.conf", "old\n");
+    dir.write("tree/app.conf .pre", "over $(K)\n");
+}
 #endif
 
 std::vector<outputKind> outputKinds() {
@@ -128,6 +160,34 @@ std::vector<outputKind> outputKinds() {
     kinds.push_back({"symbolic link", makeLink, link, link, {}});
     kinds.push_back({"FIFO", makeFifo, cannotOpen, notRegular, {}});
     kinds.push_back({"the template itself", makeTemplateItself, itself, itself, {}});
+    const outcome otherTemplate = {"Not writing \"tree/out\": it is a template of this run",
+                                   "refused"};
+    const outcome include = {"Not writing \"tree/out\": it is an include of this run", "refused"};
+    kinds.push_back({"another template",
+                     makeOtherTemplate,
+                     otherTemplate,
+                     otherTemplate,
+                     {{"tree/a", "a orig\n"}}});
+    kinds.push_back({"an include", makeInclude, include, include, {{"tree/a", "included\n"}}});
+#endif
+    const outcome templateNamed = {"Not writing \"tree/out.pre\": it is a template of this run",
+                                   "refused"};
+    kinds.push_back({"output named as a template", makeTemplateNamedOutput, templateNamed,
+                     templateNamed, writesOut, "tree/out.pre"});
+#ifdef _WIN32
+    const outcome finalDot = {
+        "Not writing \"tree/t.pre.\": Windows drops a final dot or space from a name", "refused"};
+    const outcome finalSpace = {
+        "Not writing \"tree/app.conf \": Windows drops a final dot or space from a name",
+        "refused"};
+    kinds.push_back({"name ending in a dot",
+                     makeFinalDot,
+                     finalDot,
+                     finalDot,
+                     {{"tree/out", "new orig\n"}, {"tree/t", "t\n"}},
+                     "tree/t.pre."});
+    kinds.push_back({"name ending in a space", makeFinalSpace, finalSpace, finalSpace, writesOut,
+                     "tree/app.conf "});
 #endif
     return kinds;
 }

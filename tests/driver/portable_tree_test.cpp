@@ -23,7 +23,6 @@ struct treeCase {
 
 const std::string bom = "\xEF\xBB\xBF";
 // "$H\n" in UTF-16.
-const std::string utf16LittleEndian("\xFF\xFE$\0H\0\n\0", 8);
 const std::string utf16BigEndian("\xFE\xFF\0$\0H\0\n", 8);
 
 // Windows reads text files in text mode, which ends them at a Ctrl-Z; the
@@ -49,19 +48,15 @@ const treeCase cases[] = {
      {{"tree/t.pre", "a\n>>include i\n$(K)\n"}, {"tree/i", bom + ">>K=v\nb\n"}},
      {{"tree/t", "a\nb\nv\n"}},
      ""},
-    {"UTF-16 template leaves its old output",
-     {{"tree/t.pre", utf16LittleEndian}, {"tree/t", "old"}, {"tree/u.pre", utf16BigEndian}},
-     {{"tree/t", "old"}, {"tree/u", nullptr}},
-     "Template \"tree/t.pre\" is UTF-16 text; save it as UTF-8 or ANSI\n"
-     "Template \"tree/u.pre\" is UTF-16 text; save it as UTF-8 or ANSI\n"},
-    {"UTF-16 include is skipped",
+    // UTF-16 templates: tests/driver/utf16_tree_test.cpp.
+    {"UTF-16 include in a UTF-8 template is written in UTF-8",
      {{"tree/t.pre", "a\n>>include i\n$(K)\n"}, {"tree/i", utf16BigEndian}},
-     {{"tree/t", "a\nstart\n"}},
-     "Include file \"tree/i\" is UTF-16 text; save it as UTF-8 or ANSI; directive ignored\n"},
-    {"UTF-16 substitutions file adds nothing",
+     {{"tree/t", "a\n$H\nstart\n"}},
+     ""},
+    {"UTF-16 substitutions file",
      {{"subs", std::string("\xFF\xFEK\0=\0v\0", 8)}, {"tree/t.pre", "$(K)\n"}},
-     {{"tree/t", "$(K)\n"}},
-     "Substitutions file \"subs\" is UTF-16 text; save it as UTF-8 or ANSI\n"},
+     {{"tree/t", "v\n"}},
+     ""},
     {"Ctrl-Z as the last byte",
      {{"tree/t.pre", "a\nb\x1a"}},
      {{"tree/t", lastByteCtrlZOutput}},

@@ -204,6 +204,9 @@ TEST(ToolOptions, RefuseWhatWouldTurnAPreviewIntoARun) {
          "Unknown option \"--CHECK=1\"; see fillwright --help",
          unchanged},
         {{"--q=1", "tree", "subs"}, "Unknown option \"--q=1\"; see fillwright --help", unchanged},
+        {{"tree", "subs", "--DB_PASSWORD=k7$Lq2"},
+         "Unknown option \"--DB_PASSWORD ********\"; see fillwright --help",
+         unchanged},
         {{"tree", "subs", "-diff=1"}, "", "1 $(k)\n"},
         {{"tree", "subs", "-DIFF=2", "-k", "-x"}, "", "2 -x\n"},
         {{"tree", "subs", "-diffs", "3"}, "", "$(diff) $(k)\n"},
@@ -327,9 +330,10 @@ TEST(ToolOptions, HelpAndVersion) {
     EXPECT_EQ(version.exitStatus, 0);
 }
 
-// A template that includes an earlier output, and an output that is itself a
-// template, read the new text under --check as in a real run; whatever the
-// order of the walk, each line says what the real run does to that output.
+// A template that includes an earlier output reads the new text under
+// --check as in a real run; an output that is itself a template is refused
+// by both; whatever the order of the walk, each line says what the real run
+// does to that output.
 TEST(Check, ReportsWhatARealRunDoesAndWritesNothing) {
     scratchDir dir;
     dir.write("subs", "");
@@ -349,8 +353,13 @@ TEST(Check, ReportsWhatARealRunDoesAndWritesNothing) {
     const auto checkedBefore = snapshot(dir, "checked");
     const toolResult check = runIn(dir, {"checked", "subs", "--check"});
     EXPECT_EQ(snapshot(dir, "checked"), checkedBefore);
-    EXPECT_EQ(check.standardError, "");
-    runIn(dir, {"written", "subs"});
+    const char* refusal = "Not writing \"{}/twice.pre\": it is a template of this run\n";
+    const auto refusalIn = [&](const std::string& tree) {
+        std::string text = refusal;
+        return text.replace(text.find("{}"), 2, tree);
+    };
+    EXPECT_EQ(check.standardError, refusalIn("checked"));
+    EXPECT_EQ(runIn(dir, {"written", "subs"}).standardError, refusalIn("written"));
     const auto after = snapshot(dir, "written");
 
     std::istringstream lines(check.standardOutput);
@@ -368,8 +377,9 @@ TEST(Check, ReportsWhatARealRunDoesAndWritesNothing) {
         EXPECT_EQ(kind, expected) << output;
         anyChange = anyChange || expected != "unchanged";
     }
-    EXPECT_EQ(count, 6u);
-    EXPECT_EQ(check.exitStatus, anyChange ? 1 : 0);
+    EXPECT_EQ(count, 5u);
+    EXPECT_TRUE(anyChange);
+    EXPECT_EQ(check.exitStatus, 2);
 }
 
 struct diffCase {
@@ -435,7 +445,7 @@ TEST(Strict, ReportsMissesAndStillWrites) {
     const toolResult result = runIn(dir, {"--strict", "tree", "subs"});
     EXPECT_EQ(result.standardError,
               "No keyword for \"$(NOPE)\" in \"tree/inc\" line 2 (included from \"tree/a.pre\")\n"
-              "No keyword for \"$(HOTS)\" in \"tree/a.pre\" line 3\n");
+              "No keyword for \"$(HOTS)\" in \"tree/a.pre\" line 3; did you mean \"HOST\"?\n");
     EXPECT_EQ(dir.read("tree/a"), withNativeLineEnds("$HOME alpha\n\n$(HOTS)\n"));
     EXPECT_EQ(result.exitStatus, 2);
 }
@@ -468,9 +478,8 @@ TEST(Strict, NamesTheFileAndLineOfEveryMessageAboutALine) {
          "Cannot open include file \"tree/missing\" for input\n thisFile = \"tree/a.pre\"\n "
          "newFile = \"tree/missing\"\n name = \"missing\"\n end = 4",
          " in \"tree/a.pre\" line 2"},
-        {"", ">>include inc\n", std::string("\xff\xfe>\0", 4),
-         "Include file \"tree/inc\" is UTF-16 text; save it as UTF-8 or ANSI; directive ignored",
-         " in \"tree/a.pre\" line 1"},
+        {"", ">>include inc\n", std::string("\xfe\xff\0o\0\r\0\n\0>\0>\0!", 14), "Bad directive !",
+         " in \"tree/inc\" line 2 (included from \"tree/a.pre\")"},
     };
     for (const placedMessageCase& c : cases) {
         for (const bool strict : {false, true}) {

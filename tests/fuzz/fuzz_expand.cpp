@@ -87,10 +87,28 @@ void checkPlainCopy(std::string_view input, const std::string& output) {
     }
 }
 
+// Whether a $(...) of the text may be a default or filter form, which the
+// slow way does not know: its own tests hold those forms.
+bool mayHoldTokenForms(std::string_view input) {
+    for (std::size_t open = input.find("$("); open != std::string_view::npos;
+         open = input.find("$(", open + 2)) {
+        const std::size_t end = input.find_first_of(")\n", open + 2);
+        const std::string_view inside = input.substr(open + 2, end - (open + 2));
+        if (inside.find('|') != std::string_view::npos ||
+            inside.find(":-") != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Templates without includes are expanded the slow way too; the fast paths,
 // which take many lines and bytes at once, must agree.
 void checkAgainstSlowExpansion(std::string_view input, const std::string& output,
                                const subsTable& table) {
+    if (mayHoldTokenForms(input)) {
+        return;
+    }
     subsTable slowTable = table;
     const std::optional<std::string> expected = slowExpansion::expandedTemplate(input, slowTable);
     if (expected && output.size() < outputCapacity && output != *expected) {

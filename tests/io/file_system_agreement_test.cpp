@@ -56,9 +56,11 @@ const char* refusalName(writeRefusal refusal) {
         case writeRefusal::notRegularFile:
             return "notRegularFile";
         case writeRefusal::sameFile:
+            return "sameFile";
+        default:
             break;
     }
-    return "sameFile";
+    return "other";
 }
 
 std::string bytesOf(const fileHandle& file) {

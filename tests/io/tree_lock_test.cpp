@@ -17,33 +17,45 @@ namespace {
 using namespace std::chrono_literals;
 using lockClock = treeLockSystem::clock;
 
-// Two runs over one tree, here two openings of its directory: runs that
-// only look share the lock, a run that writes waits for the other, and any
-// run waits for one that writes. The waiting run is told once its wait
-// reaches a second, and not a moment before.
+// Two runs over one tree, here two openings of its directory, or over a
+// directory and one below it: runs that only look share the lock, a run that
+// writes waits for the other, and any run waits for one that writes. The
+// waiting run is told once its wait reaches a second, and not a moment
+// before.
 TEST(TreeLock, WritersWaitLookersShare) {
     using kind = treeLock::kind;
     constexpr lockClock::duration limit = 1s;
     const struct {
+        const char* firstAt;
         kind first;
+        const char* secondAt;
         kind second;
         bool waits;
         bool heldPastTheLimit;
     } cases[] = {
-        {kind::shared, kind::shared, false, false},
-        {kind::shared, kind::exclusive, true, false},
-        {kind::shared, kind::exclusive, true, true},
-        {kind::exclusive, kind::shared, true, false},
-        {kind::exclusive, kind::shared, true, true},
-        {kind::exclusive, kind::exclusive, true, false},
-        {kind::exclusive, kind::exclusive, true, true},
+        {"", kind::shared, "", kind::shared, false, false},
+        {"", kind::shared, "", kind::exclusive, true, false},
+        {"", kind::shared, "", kind::exclusive, true, true},
+        {"", kind::exclusive, "", kind::shared, true, false},
+        {"", kind::exclusive, "", kind::shared, true, true},
+        {"", kind::exclusive, "", kind::exclusive, true, false},
+        {"", kind::exclusive, "", kind::exclusive, true, true},
+        // A run over the tree and one over a directory in it.
+        {"", kind::exclusive, "a/b", kind::exclusive, true, false},
+        {"a/b", kind::exclusive, "", kind::exclusive, true, true},
+        {"a", kind::shared, "", kind::exclusive, true, false},
+        {"", kind::exclusive, "a", kind::shared, true, true},
+        {"a", kind::shared, "", kind::shared, false, false},
+        {"a/b", kind::exclusive, "a/c", kind::exclusive, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.first) << static_cast<int>(c.second)
-                                        << c.heldPastTheLimit);
+        SCOPED_TRACE(testing::Message() << c.firstAt << static_cast<int>(c.first) << c.secondAt
+                                        << static_cast<int>(c.second) << c.heldPastTheLimit);
         scratchDir dir;
-        const directory one = directory::open(dir.at(""));
-        const directory other = directory::open(dir.at(""));
+        dir.makeDirectory("a/b");
+        dir.makeDirectory("a/c");
+        const directory one = directory::open(dir.at(c.firstAt));
+        const directory other = directory::open(dir.at(c.secondAt));
         movedClock clock;
         auto holder = std::make_unique<treeLock>(one, c.first, [] {});
         ASSERT_TRUE(holder->held());

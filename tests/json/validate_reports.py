@@ -76,6 +76,7 @@ def main():
     runs = [["--json"], ["--json", "--check"], ["--json", "--diff", "--explain"],
             ["--json", "--strict", "--atomic"], ["--json", "--verbose", "--strict"],
             ["--json", "--env=FW_", "-FQDN=a.b"],
+            ["--json", "--diff", "--explain", "--secret=*"],
             ["--json", "--atomic", "--on-change=**=exit 0"],
             ["--json", "--check", "--on-change=**=exit 0"]]
     failures = 0

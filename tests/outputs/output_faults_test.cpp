@@ -63,12 +63,20 @@ const faultCase cases[] = {
     {"atomic, rename fails", atomicOutputs, [](memoryFileSystem& memory) { memory.failRenames(); },
      newText, true, oldText,
      "changed out\nCannot replace \"out\" (the rename failed); it keeps its old text\n"},
+    // The new text is in place, but a delayed write error may have cut it:
+    // the run says so.
+    {"atomic, close after the rename fails", atomicOutputs,
+     [](memoryFileSystem& memory) { memory.failCloses(); }, newText, true, newText,
+     "changed out\nThe new text of \"out\" is in place, but closing it failed: it may be "
+     "incomplete\n"},
     {"atomic, read error comparing", atomicOutputs,
      [](memoryFileSystem& memory) { memory.failRead("/t/out", 1); }, oldText, true, oldText,
      "changed out\n"},
     {"atomic, unchanged", atomicOutputs, none, oldText, true, oldText, "unchanged out\n"},
     // A preview never touches the output, and says what a real run would.
     {"preview", preview, none, newText, true, oldText, "changed out\n"},
+    // A copy of the new text cut short by a full disk gives no verdict.
+    {"preview, disk full", preview, diskFull, newText, false, oldText, ""},
     {"preview, read error comparing", preview,
      [](memoryFileSystem& memory) { memory.failRead("/t/out", 1); }, oldText, true, oldText,
      "changed out\n"},
@@ -105,6 +113,8 @@ TEST(OutputFaults, EachModeKeepsItsPromiseThroughFaults) {
         EXPECT_EQ(memory.names("/t"), std::vector<std::string>{"out"});
         EXPECT_EQ(record.takeOutput() + record.takeErrors(), c.console);
         EXPECT_EQ(memory.openHandles(), 0u);
+        // A preview removes its private directory through the seam.
+        EXPECT_EQ(memory.names(memoryFileSystem::privateParent), std::vector<std::string>{});
     }
 }
 

@@ -72,9 +72,8 @@ const char* const tableAndText =
 
 const char* const runDiff = "--- tree/a\n+++ tree/a\n@@ -1 +1 @@\n-old\n+new\n";
 
-const char* const runDocument = R"json({
+const std::string runDocument = R"json({
   "format": 1,
-  "exitStatus": 2,
   "templates": [
     {
       "template": "tree/a.pre",
@@ -166,9 +165,13 @@ const char* const runDocument = R"json({
       "file": "tree/a.pre",
       "line": 4
     }
-  ]
+  ],
+  "exitStatus": 2
 }
 )json";
+
+// The document's templates are written as they end; the rest at the end.
+const std::size_t templatesEnd = runDocument.find("\n  ],\n  \"messages\"");
 
 using makeEnd = std::function<std::unique_ptr<runLog>(std::ostream& errors, std::ostream& output)>;
 
@@ -202,7 +205,7 @@ TEST(RunLog, EachEndGivesItsOwnOutputOfOneRun) {
          [](std::ostream& errors, std::ostream& output) {
              return std::make_unique<jsonLog>(errors, output, jsonLog::settings{});
          },
-         "", runDocument},
+         runDocument.substr(0, templatesEnd), runDocument.substr(templatesEnd)},
     };
     for (const auto& c : cases) {
         std::ostringstream errors;
@@ -223,15 +226,16 @@ TEST(RunLog, EachEndGivesItsOwnOutputOfOneRun) {
 
 const char* const noteDocument = R"json({
   "format": 1,
-  "exitStatus": 0,
-  "templates": [],
+  "templates": [
+  ],
   "messages": [],
   "notes": [
     {
       "text": "Failure: networking/Time-out expired \"lookup\" | ctx�",
       "textBase64": "RmFpbHVyZTogbmV0d29ya2luZy9UaW1lLW91dCBleHBpcmVkICJsb29rdXAiIHwgY3R4/w=="
     }
-  ]
+  ],
+  "exitStatus": 0
 }
 )json";
 

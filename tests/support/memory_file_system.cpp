@@ -49,7 +49,38 @@ memoryFileSystem::nodePointer memoryFileSystem::make(node::kind type, unsigned m
     return made;
 }
 
+memoryFileSystem::nodePointer memoryFileSystem::makeIn(const nodePointer& in, unsigned mode) {
+    nodePointer file = make(node::kind::regularFile, mode & ~umask & 07777);
+    if ((in->mode & 02000) != 0) {
+        file->group = in->group;
+    }
+    return file;
+}
+
 // --- setting up and looking
+
+void memoryFileSystem::setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) {
+    const nodePointer found = resolve(path, true);
+    found->owner = owner;
+    found->group = group;
+}
+
+void memoryFileSystem::setMode(const std::string& path, unsigned mode) {
+    resolve(path, true)->mode = mode;
+}
+
+std::optional<fileAccess> memoryFileSystem::accessOf(const std::string& path) const {
+    const nodePointer found = resolve(path, true);
+    if (!found) {
+        return std::nullopt;
+    }
+    return fileAccess{found->owner, found->group, found->mode & 0777};
+}
+
+std::vector<std::uint32_t> memoryFileSystem::groupsOf(std::uint32_t account) {
+    const auto found = accountGroups.find(account);
+    return found != accountGroups.end() ? found->second : std::vector<std::uint32_t>{0};
+}
 
 void memoryFileSystem::place(const nodePointer& in, const std::string& name,
                              const nodePointer& made) {
@@ -141,6 +172,20 @@ std::vector<std::string> memoryFileSystem::names(const std::string& path) const 
 void memoryFileSystem::failRead(const std::string& path, int nth) {
     if (const nodePointer found = resolve(path, true)) {
         found->readsToFault = nth;
+    }
+}
+
+void memoryFileSystem::onRead(const std::string& path, int nth, std::function<void()> action) {
+    if (const nodePointer found = resolve(path, true)) {
+        found->readsToAction = nth;
+        found->readAction = std::move(action);
+    }
+}
+
+void memoryFileSystem::markHole(const std::string& path, std::uint64_t from, std::uint64_t to) {
+    if (const nodePointer found = resolve(path, true)) {
+        found->holeFrom = from;
+        found->holeTo = to;
     }
 }
 
@@ -264,7 +309,11 @@ long long memoryFileSystem::readAt(int file, std::uint64_t offset, char* buffer,
         return -1;
     }
     node& read = *reading->file;
+    if (read.readsToAction > 0 && --read.readsToAction == 0) {
+        read.readAction();
+    }
     if (read.readsToFault > 0 && --read.readsToFault == 0) {
+        failure = faultText;
         return -1;
     }
     if (read.type == node::kind::directory) {
@@ -276,6 +325,7 @@ long long memoryFileSystem::readAt(int file, std::uint64_t offset, char* buffer,
     }
     const std::size_t count = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
     std::memcpy(buffer, bytes.data() + offset, count);
+    readBytes += count;
     return static_cast<long long>(count);
 }
 
@@ -312,6 +362,15 @@ bool memoryFileSystem::seek(int file, std::uint64_t offset) {
     return true;
 }
 
+std::uint64_t memoryFileSystem::dataFrom(int file, std::uint64_t offset) {
+    const openFile* asked = opened(file);
+    if (asked == nullptr) {
+        return offset;
+    }
+    const node& held = *asked->file;
+    return offset >= held.holeFrom && offset < held.holeTo ? held.holeTo : offset;
+}
+
 std::int64_t memoryFileSystem::position(int file) {
     const openFile* asked = opened(file);
     return asked != nullptr ? static_cast<std::int64_t>(asked->position) : -1;
@@ -339,6 +398,23 @@ unsigned memoryFileSystem::permissionBits(int file) {
     return asked != nullptr ? asked->file->mode & 0777 : 0600;
 }
 
+std::optional<fileAccess> memoryFileSystem::access(int file) {
+    const openFile* asked = opened(file);
+    if (asked == nullptr) {
+        return std::nullopt;
+    }
+    return fileAccess{asked->file->owner, asked->file->group, asked->file->mode & 0777};
+}
+
+bool memoryFileSystem::setPermissionBits(int file, unsigned mode) {
+    openFile* asked = opened(file);
+    if (asked == nullptr || modeChangesFail) {
+        return false;
+    }
+    asked->file->mode = mode & 07777;
+    return true;
+}
+
 std::int64_t memoryFileSystem::size(int file) {
     const openFile* asked = opened(file);
     return asked != nullptr ? static_cast<std::int64_t>(asked->file->bytes.size()) : -1;
@@ -352,6 +428,10 @@ bool memoryFileSystem::stoppedAtEndOfFileMark(int /*file*/, std::uint64_t /*byte
     return false;
 }
 
+bool memoryFileSystem::readAsStoredFrom(int file, std::uint64_t offset) {
+    return seek(file, offset);
+}
+
 bool memoryFileSystem::close(int file) {
     const auto found = files.find(file);
     if (found == files.end()) {
@@ -362,7 +442,7 @@ bool memoryFileSystem::close(int file) {
     if (closed.lockedBy == file) {
         closed.lockedBy = -1;
     }
-    const bool failed = closed.closeFails;
+    const bool failed = closed.closeFails || closesFail;
     closed.closeFails = false;
     return !failed;
 }
@@ -393,6 +473,7 @@ bool memoryFileSystem::list(std::intptr_t at, std::vector<directoryEntry>& entri
     std::size_t count = 0;
     for (const auto& [name, found] : listed->entries) {
         if (count == listed->listingFault) {
+            failure = faultText;
             return false;
         }
         ++count;
@@ -407,7 +488,11 @@ bool memoryFileSystem::list(std::intptr_t at, std::vector<directoryEntry>& entri
         }
         entries.push_back(std::move(entry));
     }
-    return listed->listingFault > count;
+    if (listed->listingFault <= count) {
+        failure = faultText;
+        return false;
+    }
+    return true;
 }
 
 std::intptr_t memoryFileSystem::subdirectory(std::intptr_t at, const std::string& name) {
@@ -416,6 +501,20 @@ std::intptr_t memoryFileSystem::subdirectory(std::intptr_t at, const std::string
 
 std::intptr_t memoryFileSystem::linkedDirectory(std::intptr_t at, const std::string& name) {
     return holdDirectory(child(at, name, true));
+}
+
+std::intptr_t memoryFileSystem::makeSubdirectory(std::intptr_t at, const std::string& name,
+                                                 unsigned mode) {
+    const nodePointer in = heldDirectory(at);
+    if (in && isPlainName(name) && in->entries.count(name) == 0) {
+        place(in, name, make(node::kind::directory, mode & ~umask & 07777));
+    }
+    return subdirectory(at, name);
+}
+
+unsigned memoryFileSystem::directoryPermissionBits(std::intptr_t at) {
+    const nodePointer held = heldDirectory(at);
+    return held ? held->mode : 0;
 }
 
 bool memoryFileSystem::liesWithin(std::intptr_t at, const fileIdentity& /*own*/,
@@ -489,7 +588,7 @@ writeOpening memoryFileSystem::openForWriting(std::intptr_t at, const std::strin
         return opening;
     }
     if (!found) {
-        found = make(node::kind::regularFile, newFileMode & ~umask & 07777);
+        found = makeIn(in, newFileMode);
         place(in, name, found);
         opening.created = true;
     } else {
@@ -511,19 +610,20 @@ fileHandle memoryFileSystem::createExclusive(std::intptr_t at, const std::string
     if (!in || !isPlainName(name) || nameTaken) {
         return fileHandle();
     }
-    const nodePointer made = make(node::kind::regularFile, mode & ~umask & 07777);
+    const nodePointer made = makeIn(in, mode);
     place(in, name, made);
     fileHandle file = handleOf(made);
     made->lockedBy = file.get();
     return file;
 }
 
-void memoryFileSystem::copyModeAndOwner(std::intptr_t at, const fileHandle& file,
-                                        const std::string& name) {
-    const nodePointer old = child(at, name, false);
-    openFile* given = opened(file.get());
-    if (old && given != nullptr) {
-        given->file->mode = old->mode & 07777;
+void memoryFileSystem::copyModeAndOwner(int from, int to) {
+    const openFile* old = opened(from);
+    openFile* given = opened(to);
+    if (old != nullptr && given != nullptr) {
+        given->file->mode = old->file->mode & 07777;
+        given->file->owner = old->file->owner;
+        given->file->group = old->file->group;
     }
 }
 
@@ -619,11 +719,21 @@ fileHandle memoryFileSystem::openStandardInput() {
 }
 
 std::string memoryFileSystem::makePrivateDirectory() {
-    // A preview removes its directory by path, outside the seam: the name
-    // must be one that no real directory has.
+    // A name that no real directory has, should one be reached outside the
+    // seam.
     const std::string path =
-        "/no-such-directory-of-memory-file-system/private-" + std::to_string(++privateDirectories);
+        std::string(privateParent) + "/private-" + std::to_string(++privateDirectories);
     makeDirectory(path);
     resolve(path, false)->mode = 0700;
     return path;
+}
+
+void memoryFileSystem::removePrivateDirectory(const std::string& path) {
+    std::string last;
+    const nodePointer parent = parentOf(path, last);
+    const auto found = parent->entries.find(last);
+    if (found != parent->entries.end() && found->second->type == node::kind::directory &&
+        found->second->entries.empty()) {
+        parent->entries.erase(found);
+    }
 }

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "io/tree_lock_system.h"
 
@@ -18,8 +20,12 @@ public:
     movedClock& operator=(const movedClock&) = delete;
     ~movedClock() override { selectTreeLockSystem(previous); }
 
-    std::unique_ptr<systemLock> lockOf(const directory& tree) override {
-        return platformTreeLockSystem().lockOf(tree);
+    bool identitiesAbove(const directory& tree, std::vector<fileIdentity>& above,
+                         std::string& refusal) override {
+        return platformTreeLockSystem().identitiesAbove(tree, above, refusal);
+    }
+    std::unique_ptr<systemLock> lockOf(const fileIdentity& locked) override {
+        return platformTreeLockSystem().lockOf(locked);
     }
     treeLockSystem::clock::time_point now() override {
         const std::lock_guard<std::mutex> guard(mutex);

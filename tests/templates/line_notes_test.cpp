@@ -4,6 +4,7 @@
 #include "expansion_harness.h"
 #include "support/repeated_text.h"
 #include "support/scratch_dir.h"
+#include "tokens/token_form.h"
 
 namespace {
 
@@ -11,27 +12,45 @@ using namespace std::string_literals;
 
 struct missCase {
     std::string text;
-    const char* errors;
+    std::string errors;
 };
 
-TEST(StrictExpansion, ReportsEachParenthesizedTokenLeftAsWritten) {
+// Only the tokens that look meant as keywords: a $(NAME) written in upper
+// case, a name near a keyword (with it), a filter unknown after a keyword.
+TEST(StrictExpansion, ReportsEachTokenLeftAsWrittenThatLooksMeantAsAKeyword) {
     const missCase cases[] = {
-        {"$(HOST) $(HOTS)\n", "No keyword for \"$(HOTS)\" in \"t.pre\" line 1\n"},
-        {"a\nb\n$(x)$(y)$(z)\n",
-         "No keyword for \"$(y)\" in \"t.pre\" line 3\n"
-         "No keyword for \"$(z)\" in \"t.pre\" line 3\n"},
-        // Bare names, unclosed tokens and tokens after a NUL are not reported.
+        {"$(HOST) $(HOTS)\n",
+         "No keyword for \"$(HOTS)\" in \"t.pre\" line 1; did you mean \"HOST\"?\n"},
+        {"a\nb\n$(x)$(Y)$(y)$(Z9_)\n",
+         "No keyword for \"$(Y)\" in \"t.pre\" line 3\n"
+         "No keyword for \"$(Z9_)\" in \"t.pre\" line 3\n"},
+        // Bare names near no keyword, unclosed tokens and tokens after a NUL
+        // are not reported.
         {"$HOME $NOPE $5 $(open\n", ""},
-        {std::string("x\0$(after)\n", 11), ""},
+        {"$HOTS $HOSTNAME $host\n",
+         "No keyword for \"$HOTS\" in \"t.pre\" line 1; did you mean \"HOST\"?\n"},
+        {std::string("x\0$(AFTER)\n", 11), ""},
         // A token left as written may hold one that is replaced.
-        {"$(a$(HOST))\n", "No keyword for \"$(a$(HOST)\" in \"t.pre\" line 1\n"},
-        // A replaced token's text is not looked into again.
-        {"$(x$(HOST))$(HOST)\n", "No keyword for \"$(x$(HOST)\" in \"t.pre\" line 1\n"},
+        {"$(A$(HOST))\n", ""},
+        {"$(x$(HOST))$(HOST)\n", ""},
         {">>K=$(MISSING)\n>>L=$(HOST)\n", "No keyword for \"$(MISSING)\" in \"t.pre\" line 1\n"},
-        {"$(\t)\r\n", "No keyword for \"$(\\t)\" in \"t.pre\" line 1\n"},
+        {"$(\tHOST)\r\n",
+         "No keyword for \"$(\\tHOST)\" in \"t.pre\" line 1; did you mean \"HOST\"?\n"},
+        {"$(Get-Date) $(hostname -f) $(date) $(ls | wc -l) $HOME $MAINPID\n", ""},
+        {"$(HOST|upper) $(HOST|cut -d. -f1) $(NOPE|json) $(nope|json) $(x|)\n",
+         "Unknown filter \"cut -d. -f1\" in \"$(HOST|cut -d. -f1)\" in \"t.pre\" line 1\n"
+         "No keyword for \"$(NOPE|json)\" in \"t.pre\" line 1\n"
+         "Unknown filter \"\" in \"$(x|)\" in \"t.pre\" line 1\n"},
+        {"$(db_hots:-x|json) $(DB_HOTS|json) $(SSH_GRUOPS)\n",
+         "No keyword for \"$(DB_HOTS|json)\" in \"t.pre\" line 1; did you mean \"DB_HOST\"?\n"
+         "No keyword for \"$(SSH_GRUOPS)\" in \"t.pre\" line 1; did you mean \"SSH_GROUPS\"?\n"},
+        {"$(HOST|" + repeated("raw|", filterChainLimit) + "raw)\n",
+         "More than 8 filters in \"$(HOST|" + repeated("raw|", filterChainLimit) +
+             "raw)\" in \"t.pre\" line 1\n"},
     };
     for (const missCase& c : cases) {
-        const subsTable table = tableOf({{"HOST", "alpha"}, {"x", "1"}});
+        const subsTable table =
+            tableOf({{"HOST", "alpha"}, {"x", "1"}, {"DB_HOST", "d"}, {"SSH_GROUPS", "admins"}});
         expandSettings settings;
         settings.strict = true;
         testExpansion strict(table, settings);
@@ -47,24 +66,24 @@ TEST(StrictExpansion, ReportsEachParenthesizedTokenLeftAsWritten) {
 // in text lines, directives and includes.
 TEST(StrictExpansion, NamesTheFileAndLineOfEachMiss) {
     scratchDir dir;
-    dir.write("i", "\n$(h)\n");
+    dir.write("i", "\n$(H)\n");
     const subsTable table = tableOf({{"A", "v"}});
     expandSettings settings;
     settings.strict = true;
     testExpansion iter(table, settings);
-    const std::string longName(40, 'n');
+    const std::string longName(40, 'N');
     const std::string name = dir.at("t.pre");
     const expansionResult result = expandText(
         iter, name,
-        "$(a) $(b) $UNSET $(c\n>>K=$(d)\n>>include i\n$(" + longName + ") x$(e)\n$(f)\0$(g)\n"s);
-    EXPECT_EQ(result.output, "v $(b) $UNSET $(c\n\n$(h)\n$(" + longName + ") x$(e)\n$(f)\0$(g)\n"s);
+        "$(a) $(B) $UNSET $(c\n>>K=$(D)\n>>include i\n$(" + longName + ") x$(E)\n$(F)\0$(G)\n"s);
+    EXPECT_EQ(result.output, "v $(B) $UNSET $(c\n\n$(H)\n$(" + longName + ") x$(E)\n$(F)\0$(G)\n"s);
     const auto miss = [&](const std::string& token, const std::string& file, int line) {
         return "No keyword for \"$(" + token + ")\" in " + quoted(file) + " line " +
                std::to_string(line) +
                (file == name ? "" : " (included from " + quoted(name) + ")") + "\n";
     };
-    EXPECT_EQ(result.errors, miss("b", name, 1) + miss("d", name, 2) + miss("h", dir.at("i"), 2) +
-                                 miss(longName, name, 4) + miss("e", name, 4) + miss("f", name, 5));
+    EXPECT_EQ(result.errors, miss("B", name, 1) + miss("D", name, 2) + miss("H", dir.at("i"), 2) +
+                                 miss(longName, name, 4) + miss("E", name, 4) + miss("F", name, 5));
 }
 
 // Line by line or many lines at a time, the expansion writes the same.

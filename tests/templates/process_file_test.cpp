@@ -174,3 +174,70 @@ TEST(processFile, reportsAnOutputThatCannotBeWritten) {
 #endif
 
 }  // namespace
+
+#ifndef _WIN32
+// Moves a directory of the tree away as the walk reaches its first template,
+// and puts a new directory in its place where asked. (Windows holds the
+// directories walked so that they cannot be moved.)
+struct movingDirectory : testIter {
+    movingDirectory(const subsTable& table, std::filesystem::path from, std::filesystem::path to,
+                    bool replaced, bool atomic)
+        : testIter(table, {}, atomic),
+          from(std::move(from)),
+          to(std::move(to)),
+          replaced(replaced) {}
+    bool processFile(const std::string& path, int depth) override {
+        if (!moved) {
+            std::filesystem::rename(from, to);
+            if (replaced) {
+                std::filesystem::create_directory(from);
+            }
+            moved = true;
+        }
+        return testIter::processFile(path, depth);
+    }
+    std::filesystem::path from;
+    std::filesystem::path to;
+    bool replaced;
+    bool moved = false;
+};
+
+// A directory moved out of the tree during the walk gets no output, nor one
+// below it, nor one that a new directory of the same name took the place of:
+// each output is refused with a message.
+TEST(processFile, refusesOutputsOfADirectoryMovedAway) {
+    const struct {
+        const char* templates;  // the directory of the templates, in tree
+        const char* moved;      // the directory moved, in tree
+        bool replaced;
+    } cases[] = {
+        {"sub", "sub", false},
+        {"sub/deep", "sub", false},
+        {"sub", "sub", true},
+    };
+    for (const auto& c : cases) {
+        for (const bool atomic : {false, true}) {
+            SCOPED_TRACE(std::string(c.templates) + (c.replaced ? " replaced" : "") +
+                         (atomic ? " atomic" : ""));
+            scratchDir dir;
+            const std::string templates = std::string("tree/") + c.templates;
+            dir.write(templates + "/a.pre", "a\n");
+            dir.write(templates + "/b.pre", "b\n");
+            const subsTable table;
+            movingDirectory iter(table, dir.path() / "tree" / c.moved, dir.path() / "outside",
+                                 c.replaced, atomic);
+            EXPECT_TRUE(iter.walk(dir.at("tree"), 0));
+            std::string expected;
+            for (const char* name : {"a", "b"}) {
+                expected += "Not writing " + quoted(dir.at(templates + "/" + name)) +
+                            ": its directory is no longer where the walk found it\n";
+            }
+            EXPECT_EQ(iter.errors(), expected);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+                EXPECT_EQ(entry.path().extension() == ".pre" || entry.is_directory(), true)
+                    << entry.path();
+            }
+        }
+    }
+}
+#endif

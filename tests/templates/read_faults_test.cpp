@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,29 +19,32 @@ const std::string earlierOutput = "earlier output\n";
 struct readFault {
     const char* name;
     bool atomic;
+    bool strict;
     int failingRead;  // 0 for none
     const char* errors;
-    // The output afterwards; unset where what it should hold is not settled.
-    std::optional<std::string> output;
+    std::string output;  // afterwards
 };
 
+const char* const failed = "read failed\nFailed to process \"/t/page.pre\" correctly\n";
+
 const readFault cases[] = {
-    {"in place", false, 0, "", expandedText},
-    {"atomic", true, 0, "", expandedText},
+    {"in place", false, false, 0, "", expandedText},
+    {"atomic", true, false, 0, "", expandedText},
     // Replaced whole, the output keeps its earlier text.
-    {"atomic, second read fails", true, 2,
-     "read failed\nFailed to process \"/t/page.pre\" correctly\n", earlierOutput},
-    {"atomic, first read fails", true, 1,
-     "read failed\nFailed to process \"/t/page.pre\" correctly\n", earlierOutput},
+    {"atomic, second read fails", true, false, 2, failed, earlierOutput},
+    {"atomic, first read fails", true, false, 1, failed, earlierOutput},
     // In place, what was written before the failure stays: the lines of
     // the first read.
-    {"in place, second read fails", false, 2,
-     "read failed\nFailed to process \"/t/page.pre\" correctly\n",
+    {"in place, second read fails", false, false, 2, failed,
      withNativeLineEnds(repeated("v line\n", 512))},
-    // Whether a template unread from its first byte leaves the earlier
-    // output in place is not settled: in place, today, it does not.
-    {"in place, first read fails", false, 1,
-     "read failed\nFailed to process \"/t/page.pre\" correctly\n", std::nullopt},
+    // Nothing was written yet: the earlier output stays whole, rather than
+    // being cut to nothing.
+    {"in place, first read fails", false, false, 1, failed, earlierOutput},
+    // --strict names the place and the system's reason.
+    {"strict, second read fails", true, true, 2,
+     "read failed in \"/t/page.pre\" line 513: Input/output error\n"
+     "Failed to process \"/t/page.pre\" correctly\n",
+     earlierOutput},
 };
 
 TEST(TemplateReadFaults, AFailedReadIsReportedAndTheOutputModeKeepsItsPromise) {
@@ -55,12 +57,12 @@ TEST(TemplateReadFaults, AFailedReadIsReportedAndTheOutputModeKeepsItsPromise) {
             memory.failRead("/t/page.pre", c.failingRead);
         }
         const subsTable table = tableOf({{"A", "v"}});
-        testIter iter(table, {}, c.atomic);
+        expandSettings settings;
+        settings.strict = c.strict;
+        testIter iter(table, settings, c.atomic);
         iter.walk("/t", 0);
         EXPECT_EQ(iter.errors(), c.errors);
-        if (c.output) {
-            EXPECT_EQ(memory.contents("/t/page").value_or("(none)"), *c.output);
-        }
+        EXPECT_EQ(memory.contents("/t/page").value_or("(none)"), c.output);
         EXPECT_EQ(memory.names("/t"), (std::vector<std::string>{"page", "page.pre"}));
     }
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_source.h"
+#include "tokens/value_filters.h"
+
 namespace {
 
 subsTable tableOf(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -33,7 +36,9 @@ TEST(expandValue, endsEachTokenWhereItsNameEnds) {
 
 struct recordedMisses : missObserver {
     void unknownName(std::string_view name) override { names.emplace_back(name); }
+    void unknownBareName(std::string_view name) override { bareNames.emplace_back(name); }
     std::vector<std::string> names;
+    std::vector<std::string> bareNames;
 };
 
 struct valueMissCase {
@@ -71,3 +76,88 @@ TEST(expandValue, tellsTheObserverOfEachParenthesizedTokenLeftAsWritten) {
 }
 
 }  // namespace
+
+struct formCase {
+    std::string text;
+    std::string expanded;
+};
+
+// The whole text between "$(" and ")" is a keyword first; only otherwise is
+// it read as name, default and filters, and left as written where that
+// gives no value. In short text and in long lines, whose tokens are
+// looked at in blocks.
+TEST(expandValue, readsNameDefaultAndFiltersWhereTheTextIsNoKeyword) {
+    const std::string longDefault(300, 'd');
+    const formCase cases[] = {
+        {"$(ls | wc -l) $(date) $(A |json)", "$(ls | wc -l) $(date) $(A |json)"},
+        {"$(A|nofilter) $(A|) $(A|JSON|raw) $(NOPE|json)",
+         "$(A|nofilter) $(A|) $(A|JSON|raw) $(NOPE|json)"},
+        {"$(A|json) $(a|JSON)", "keyword named so keyword named so"},
+        {"$(A:-x) $(E:-x) $(E) $(NOPE:-a b|upper) $(NOPE:-)", "it's x  A B "},
+        {"$(A|sh) $(A|upper|sh) $(A|ps) $(D|xml) $(D|url)",
+         "'it'\\''s' 'IT'\\''S' 'it''s' &lt;&amp;&gt; %3C%26%3E"},
+        {"$(PORT:-8080|json) $(PORT:-x:-y) $(A:-x:-y) $(E:-$(A))", "8080 x:-y it's $(A)"},
+        {"$A|json $(A|raw) $(C:\\x)", "it's|json it's $(C:\\x)"},
+        {"$(NOPE:-" + longDefault + ")", longDefault},
+        {"$(A|" + std::string(300, 'x') + ")", "$(A|" + std::string(300, 'x') + ")"},
+        {"$(A|raw|raw|raw|raw|raw|raw|raw|raw)", "it's"},
+        {"$(A|raw|raw|raw|raw|raw|raw|raw|raw|raw)", "$(A|raw|raw|raw|raw|raw|raw|raw|raw|raw)"},
+    };
+    const subsTable table = tableOf(
+        {{"A", "it's"}, {"E", ""}, {"D", "<&>"}, {"A|json", "keyword named so"}, {"x", "X"}});
+    const std::string padding(200, '.');
+    for (const formCase& c : cases) {
+        lineExpander iter(table);
+        EXPECT_EQ(iter.expandValue(c.text), c.expanded) << c.text;
+        EXPECT_EQ(iter.expandedLength(c.text), c.expanded.size()) << c.text;
+        const std::string line = padding + c.text + padding + c.text + padding;
+        // Readable bytes after the line, as a text input leaves them.
+        std::string storage = line + std::string(64, '\0');
+        std::string written;
+        stringSink sink(written);
+        std::vector<char> buffer;
+        textOutput out(sink, buffer);
+        iter.expandLine({storage.data(), line.size(), true}, out);
+        out.flush();
+        EXPECT_EQ(written, padding + c.expanded + padding + c.expanded + padding + "\n") << c.text;
+    }
+}
+
+struct recordedRefusals : refusalObserver {
+    void valueRefused(std::string_view text, bool, const cachedValue& refusal,
+                      std::uint64_t line) override {
+        told.push_back(std::string(text) + " " + std::string(refusal.refusedBy) + " " +
+                       std::to_string(line));
+    }
+    std::vector<std::string> told;
+};
+
+// With an escape, every token without a filter of its own goes through it,
+// in text lines only; a refusal leaves the token as written and is told
+// with its line where the text streams past.
+TEST(expandText, escapesTokensWithoutFiltersAndTellsOfRefusals) {
+    const subsTable table = tableOf({{"Q", "a\"b"}, {"CTL", "x\x01y"}, {"K", "v"}});
+    lineExpander iter(table);
+    recordedRefusals refusals;
+    iter.observeRefusals(&refusals);
+    iter.escapeWith(findValueFilter("json"));
+    const std::string text =
+        "$(Q) $Q $(Q|raw) $(Q|xml) $(NO:-\") $K\n" + std::string(300, '\n') + "$(CTL|xml)\n";
+    memorySource source(text, 7);
+    std::vector<char> inputBuffer;
+    textInput in(source, inputBuffer);
+    std::string written;
+    stringSink sink(written);
+    std::vector<char> outputBuffer;
+    textOutput out(sink, outputBuffer);
+    iter.expandText(in, out);
+    out.flush();
+    EXPECT_EQ(written,
+              "a\\\"b a\\\"b a\"b a&quot;b \\\" v\n" + std::string(300, '\n') + "$(CTL|xml)\n");
+    EXPECT_EQ(refusals.told, std::vector<std::string>{"CTL|xml xml 302"});
+    EXPECT_EQ(iter.expandValue("$(Q) $(CTL|xml)"), "a\"b $(CTL|xml)");
+    EXPECT_EQ(iter.expandedLength("$(CTL|xml)"), 10u);
+    EXPECT_EQ(refusals.told.size(), 2u) << "measuring tells nothing";
+    iter.escapeWith(findValueFilter("xml"));
+    EXPECT_EQ(iter.expandValue("$CTL"), "x\x01y") << "values are not escaped";
+}
