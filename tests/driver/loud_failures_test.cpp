@@ -176,12 +176,24 @@ TEST(LoudFailures, AFailedWriteToStandardOutputEndsWithStatus2) {
 }
 
 // A request to end the run (SIGTERM) in the middle of a template: what the
-// run made is removed, the rest of the tree is not walked, and the request
-// is kept for the program to end by.
+// run made is removed, the new texts waiting for their names among it, the
+// rest of the tree is not walked, and the request is kept for the program
+// to end by.
 TEST(LoudFailures, ARequestToEndTheRunRemovesWhatItMade) {
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"--atomic"}, {"--check"}, {"--diff", "--json"}}) {
-        SCOPED_TRACE(options.front());
+    struct interruptCase {
+        std::vector<std::string> options;
+        const char* interrupted;  // the template being read when it comes
+    };
+    const interruptCase cases[] = {
+        {{"--atomic"}, "/t/a.pre"},
+        {{"--check"}, "/t/a.pre"},
+        {{"--diff", "--json"}, "/t/a.pre"},
+        // a's new text is complete and waits with its backup.
+        {{"--atomic", "--backup"}, "/t/b.pre"},
+        {{"--all-or-nothing"}, "/t/b.pre"},
+    };
+    for (const interruptCase& c : cases) {
+        SCOPED_TRACE(c.options.front() + " " + c.interrupted);
         memoryFileSystem memory;
         grantedLocks locks;
         fakeNetSystem net;
@@ -189,8 +201,8 @@ TEST(LoudFailures, ARequestToEndTheRunRemovesWhatItMade) {
         // Larger than a few reads.
         memory.writeFile("/t/a.pre", repeated("$A line\n", 2000));
         memory.writeFile("/t/a", "old\n");
-        memory.writeFile("/t/b.pre", "$A\n");
-        memory.onRead("/t/a.pre", 2, [] {
+        memory.writeFile("/t/b.pre", repeated("$A line\n", 2000));
+        memory.onRead(c.interrupted, 2, [] {
 #ifdef _WIN32
             // What the console control handler does.
             noteInterruption(SIGTERM);
@@ -198,7 +210,7 @@ TEST(LoudFailures, ARequestToEndTheRunRemovesWhatItMade) {
             std::raise(SIGTERM);
 #endif
         });
-        EXPECT_THROW(runOver(options), runInterrupted);
+        EXPECT_THROW(runOver(c.options), runInterrupted);
         EXPECT_EQ(takeInterruption(), SIGTERM);
         EXPECT_EQ(memory.names("/t"), (std::vector<std::string>{"a", "a.pre", "b.pre"}));
         EXPECT_EQ(memory.contents("/t/a").value_or("(none)"), "old\n");
