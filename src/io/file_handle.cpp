@@ -105,6 +105,14 @@ void fileHandle::takeModeAndOwnerOf(const fileHandle& old) const {
     activeFileSystem().copyModeAndOwner(old.descriptor, descriptor);
 }
 
+bool fileHandle::holdForReadersOnly() const {
+    return activeFileSystem().holdForReadersOnly(descriptor);
+}
+
+bool fileHandle::holdForWriting() const {
+    return activeFileSystem().holdForWriting(descriptor);
+}
+
 void fileHandle::startFlush() const {
     activeFileSystem().startFlush(descriptor);
 }

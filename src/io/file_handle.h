@@ -74,6 +74,10 @@ public:
     // -1 when it cannot be had.
     std::int64_t size() const;
     bool flushToDisk() const;
+    // While other programs are to read the file, it is held for reading
+    // alone; then taken back (see fileSystem::holdForReadersOnly).
+    bool holdForReadersOnly() const;
+    bool holdForWriting() const;
     // Starts writing the data out; flushDataToDisk then waits for it.
     void startFlush() const;
     bool flushDataToDisk() const;

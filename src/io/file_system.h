@@ -35,6 +35,11 @@ public:
     // Starts writing the file's data out without waiting, so that the
     // flushes of a batch overlap; a hint, which may do nothing.
     virtual void startFlush(int /*file*/) {}
+    // Windows refuses a reader a file that another handle may write or
+    // remove: while other programs read it, the file is held for reading
+    // alone, then taken back as it was. Nothing to do elsewhere.
+    virtual bool holdForReadersOnly(int /*file*/) { return true; }
+    virtual bool holdForWriting(int /*file*/) { return true; }
     // Waits until the file's data, and its length, are on disk.
     virtual bool flushDataToDisk(int file) { return flushToDisk(file); }
     virtual bool stoppedAtEndOfFileMark(int file, std::uint64_t bytesRead) = 0;

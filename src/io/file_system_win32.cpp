@@ -138,6 +138,20 @@ int descriptorOf(HANDLE handle, int flags) {
     return file;
 }
 
+// The descriptor file opened again on its own file with access and share,
+// under the same number; its former handle closed.
+bool reopenedWith(int file, DWORD access, DWORD share) {
+    const int fresh = descriptorOf(ReOpenFile(handleOf(file), access, share, 0),
+                                   _O_RDWR | _O_BINARY | _O_NOINHERIT);
+    if (fresh < 0) {
+        return false;
+    }
+    const bool swapped = _dup2(fresh, file) == 0;
+    _close(fresh);
+    // A copy is made inheritable: no command the run starts may get it.
+    return swapped && SetHandleInformation(handleOf(file), HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
 bool isAccepted(HANDLE handle, readable accepted) {
     // Device names such as CON or NUL open a device in any directory.
     const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
@@ -334,6 +348,16 @@ public:
     }
 
     bool flushToDisk(int file) override { return _commit(file) == 0; }
+
+    // Without access to its data, that no reader's sharing refuses, not
+    // even one that shares nothing; then as createExclusive made it.
+    bool holdForReadersOnly(int file) override {
+        return reopenedWith(file, FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll);
+    }
+    bool holdForWriting(int file) override {
+        return reopenedWith(file, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
+                            shareReadWrite);
+    }
 
     // A pipe cannot go back: it reads on as stored from where it is.
     bool readAsStoredFrom(int file, std::uint64_t offset) override {

@@ -328,7 +328,7 @@ bool atomicOutput::commit() {
         return false;
     }
     const std::vector<std::string> validators = mode.settings.validatorsFor(path);
-    if (!validators.empty() && !validateCandidate(log, mode.settings.runner(), validators,
+    if (!validators.empty() && !validateCandidate(log, mode.settings.runner(), validators, file,
                                                   folderOf(path) + "/" + temporary, path)) {
         abandon();
         log.templateFailed();

@@ -270,7 +270,7 @@ bool previewOutput::settle() {
     const std::vector<std::string> validators = verdict == outputVerdict::unchanged
                                                     ? std::vector<std::string>()
                                                     : mode.settings.validatorsFor(pathShown);
-    if (!validators.empty() && !validateCandidate(log, mode.settings.runner(), validators,
+    if (!validators.empty() && !validateCandidate(log, mode.settings.runner(), validators, file,
                                                   mode.path + "/" + newName, pathShown)) {
         log.templateFailed();
         log.runFailed();

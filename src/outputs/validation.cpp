@@ -45,20 +45,11 @@ std::string firstLines(const std::string& output, bool cut) {
     return shown;
 }
 
-}  // namespace
-
-bool validateCandidate(runLog& log, commandRunner& runner, const std::vector<std::string>& commands,
-                       const std::string& candidatePath, const std::string& outputPath) {
-    const std::optional<std::string> quotedPath = quotedForShell(candidatePath);
-    if (!quotedPath) {
-        log.message("Cannot validate " + quoted(outputPath) +
-                    ": its path cannot be quoted safely for the shell; it keeps its old text");
-        return false;
-    }
+bool runValidators(runLog& log, commandRunner& runner, const std::vector<std::string>& commands,
+                   const std::string& quotedPath, const std::string& outputPath) {
     for (const std::string& command : commands) {
-        const commandRunner::result ran =
-            runner.run(withCandidate(command, *quotedPath), std::string(),
-                       commandRunner::outputGoes::captured);
+        const commandRunner::result ran = runner.run(
+            withCandidate(command, quotedPath), std::string(), commandRunner::outputGoes::captured);
         if (!ran.started) {
             log.message("Cannot run validator " + quoted(command) + " for " + quoted(outputPath) +
                         "; it keeps its old text");
@@ -73,4 +64,30 @@ bool validateCandidate(runLog& log, commandRunner& runner, const std::vector<std
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool validateCandidate(runLog& log, commandRunner& runner, const std::vector<std::string>& commands,
+                       const fileHandle& candidate, const std::string& candidatePath,
+                       const std::string& outputPath) {
+    const std::optional<std::string> quotedPath = quotedForShell(candidatePath);
+    if (!quotedPath) {
+        log.message("Cannot validate " + quoted(outputPath) +
+                    ": its path cannot be quoted safely for the shell; it keeps its old text");
+        return false;
+    }
+    if (!candidate.holdForReadersOnly()) {
+        log.message("Cannot let the validators read the new text of " + quoted(outputPath) +
+                    "; it keeps its old text");
+        return false;
+    }
+    const bool accepted = runValidators(log, runner, commands, *quotedPath, outputPath);
+    if (!candidate.holdForWriting()) {
+        // A validator may still hold it open.
+        log.message("Cannot take back the new text of " + quoted(outputPath) +
+                    " from its validators; it keeps its old text");
+        return false;
+    }
+    return accepted;
 }

@@ -15,17 +15,16 @@
 namespace fs = std::filesystem;
 
 // Whole runs with --validate, --backup, --on-change and --all-or-nothing.
-// Under Wine, commands run through cmd do not yet pass these (a change
-// command's input, a preview's validator, one run hangs): POSIX only for now.
-#ifndef _WIN32
 namespace {
 
 #ifdef _WIN32
-// cmd /c: findstr's status is 0 when a line matches.
-const std::string acceptsGood = "findstr good %s >nul";
+// cmd /c: find's status is 0 when a line matches (Wine's findstr answers 0
+// whatever it finds).
+const std::string acceptsGood = "find \"good\" %s >nul";
 const std::string exists = "if exist %s (exit 0) else (exit 1)";
-// Appends a line, then what came on standard input.
-const std::string logsInput = "(echo ran& more) >> ran.txt";
+// Appends a line, then what came on standard input (Wine's cmd does not
+// redirect a parenthesized block).
+const std::string logsInput = "echo ran>>ran.txt& more>>ran.txt";
 #else
 const std::string acceptsGood = "grep -q good %s";
 const std::string exists = "test -f %s";
@@ -213,8 +212,10 @@ TEST(Transaction, AllOrNothingChangesNothingWhenOneTemplateFails) {
         }
         ASSERT_EQ(tree.run({}, "1").exitStatus, 0);
         tree.dir.write("tree/d1/o50.pre", "$V $(NO_SUCH_KEYWORD)\n");
+        // Two outputs watched: Wine's more waits for a key after a screenful,
+        // even into a file.
         std::vector<std::string> options = {"--all-or-nothing", "--backup",
-                                            "--on-change=**=" + logsInput};
+                                            "--on-change=d1/o5*=" + logsInput};
         if (preview) {
             options.push_back("--diff");
         }
@@ -233,9 +234,10 @@ TEST(Transaction, AllOrNothingChangesNothingWhenOneTemplateFails) {
             EXPECT_EQ(tree.run(options).exitStatus, 0);
             EXPECT_EQ(withoutCarriageReturns(tree.dir.read("tree/d1/o50")), "2\n");
             EXPECT_EQ(withoutCarriageReturns(tree.dir.read("tree/d1/o50~")), "1\n");
+            EXPECT_EQ(withoutCarriageReturns(tree.dir.read("ran.txt")),
+                      "ran\ntree/d1/o50\ntree/d1/o57\n");
         }
     }
 }
 
 }  // namespace
-#endif
