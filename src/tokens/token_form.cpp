@@ -15,12 +15,24 @@ std::string_view nameOf(valueFilter filter) {
     return {};
 }
 
+// Only a name written as keywords are takes a default, so that shell text
+// such as $(echo ${X:-y}) is copied as it always was.
+bool takesDefault(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') ||
+               (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    });
+}
+
 }  // namespace
 
 tokenForm readTokenForm(std::string_view text) {
     tokenForm form;
     const std::size_t bar = text.find(filterMark);
-    const std::size_t mark = text.substr(0, bar).find(defaultMark);
+    std::size_t mark = text.substr(0, bar).find(defaultMark);
+    if (mark != std::string_view::npos && !takesDefault(text.substr(0, mark))) {
+        mark = std::string_view::npos;
+    }
     form.name = text.substr(0, std::min(bar, mark));
     if (mark != std::string_view::npos) {
         form.hasDefault = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "events/text.h"
+#include "support/fixed_machine.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
@@ -26,13 +27,6 @@ namespace fs = std::filesystem;
 // A tree's writers cannot make a run write outside the tree, lose a
 // template, or forge lines on the administrator's terminal, in any mode.
 namespace {
-
-const std::vector<std::string> fixedMachine = {"-FQDN=alpha.example.org", "-IPaddr=192.0.2.10"};
-
-toolResult runIn(const scratchDir& dir, std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), fixedMachine.begin(), fixedMachine.end());
-    return runTool(arguments, dir.path());
-}
 
 // A template linked to its output, or an output linked to its template, is
 // refused whichever way outputs are written; so is an include of the output

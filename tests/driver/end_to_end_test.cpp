@@ -2,19 +2,13 @@
 
 #include <filesystem>
 
+#include "support/fixed_machine.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 // Options that make a run independent of the machine it runs on.
-const std::vector<std::string> fixedMachine = {"-FQDN=alpha.example.org", "-IPaddr=192.0.2.10"};
-
-toolResult expandTree(const scratchDir& dir, std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), fixedMachine.begin(), fixedMachine.end());
-    return runTool(arguments, dir.path());
-}
-
 // The text a file should hold: lines joined with the platform's line end.
 std::string lines(std::initializer_list<const char*> texts) {
     std::string joined;
@@ -35,7 +29,7 @@ TEST(EndToEnd, WhichFilesAreTemplatesAndWhatTheirOutputsAreCalled) {
     dir.write("tree/x.pre/inner.pre", "inner\n");
     dir.write("tree/.git/hooks.pre", "hook\n");
     dir.write("tree/deep/er/est.pre", "$(HTTPS_PORT)");
-    const toolResult result = expandTree(dir, {"tree", "subs"});
+    const toolResult result = runIn(dir, {"tree", "subs"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(dir.read("tree/a"), lines({"a alpha"}));
@@ -56,7 +50,7 @@ TEST(EndToEnd, TemplateNamedOnlyPreHasNoOutputName) {
     scratchDir dir;
     dir.write("subs", "");
     dir.write("tree/.pre", "x\n");
-    const toolResult result = expandTree(dir, {"tree", "subs"});
+    const toolResult result = runIn(dir, {"tree", "subs"});
     EXPECT_EQ(result.standardError, "Cannot open \"tree/\" for output\n");
 }
 
@@ -65,7 +59,7 @@ TEST(EndToEnd, TrailingSeparatorOfTheStartingDirectoryIsKept) {
     dir.write("subs", "");
     dir.write("tree/sub/.pre", "");
     dir.write("tree/sub/a.pre", "$(FQDN)\n");
-    const toolResult result = expandTree(dir, {"tree/", "subs"});
+    const toolResult result = runIn(dir, {"tree/", "subs"});
     EXPECT_EQ(result.standardError, "Cannot open \"tree//sub/\" for output\n");
     EXPECT_EQ(dir.read("tree/sub/a"), lines({"alpha.example.org"}));
 }
@@ -77,7 +71,7 @@ TEST(EndToEnd, OutputsAreReplacedNotAppendedTo) {
     dir.write("tree/a", "an older and much longer output\n");
     dir.write("tree/empty.pre", "");
     dir.write("tree/empty", "old\n");
-    expandTree(dir, {"tree", "subs"});
+    runIn(dir, {"tree", "subs"});
     EXPECT_EQ(dir.read("tree/a"), lines({"new"}));
     EXPECT_EQ(dir.read("tree/empty"), "");
 }
@@ -102,7 +96,7 @@ TEST(EndToEnd, KeywordDirectivesAndIncludesAcrossDirectories) {
     dir.write("tree/conf/site.pre",
               ">>PORT=$(HTTP_PORT)1\nlisten $PORT\n>>include ../common.inc\nend\n");
     dir.write("tree/common.inc", "server_name $(NAME).$(DOMAIN);\n");
-    expandTree(dir, {"tree", "subs"});
+    runIn(dir, {"tree", "subs"});
     EXPECT_EQ(dir.read("tree/conf/site"),
               lines({"listen 801", "server_name web.example.org;", "end"}));
 }
@@ -112,7 +106,7 @@ TEST(EndToEnd, CarriageReturnLineEndsInTemplatesAndSubstitutions) {
     dir.write("subs", "K=v\r\n");
     dir.write("tree/inc", "i\r\n");
     dir.write("tree/t.pre", ">>include inc\r\n>>X=$K\r\n[$X]\r\n");
-    const toolResult result = expandTree(dir, {"tree", "subs"});
+    const toolResult result = runIn(dir, {"tree", "subs"});
     EXPECT_EQ(result.standardError, "");
     // Windows reads and writes CR LF as line ends; POSIX copies text lines byte
     // for byte. Directives and values lose the CR on both.
@@ -125,7 +119,7 @@ TEST(EndToEnd, TemplateThatCannotBeOpenedLeavesItsOutputAlone) {
     dir.write("subs", "");
     dir.write("tree/x", "earlier output\n");
     std::filesystem::create_symlink("nowhere", dir.path() / "tree/x.pre");
-    const toolResult result = expandTree(dir, {"tree", "subs"});
+    const toolResult result = runIn(dir, {"tree", "subs"});
     EXPECT_EQ(result.standardError, "Cannot open \"tree/x.pre\" for input\n");
     EXPECT_EQ(dir.read("tree/x"), "earlier output\n");
 }
@@ -135,7 +129,7 @@ TEST(EndToEnd, LinkCyclesEndAndTheRestIsStillExpanded) {
     dir.write("subs", "");
     dir.write("tree/sub/a.pre", "a\n");
     std::filesystem::create_directory_symlink("..", dir.path() / "tree/sub/loop");
-    const toolResult result = expandTree(dir, {"tree", "subs"});
+    const toolResult result = runIn(dir, {"tree", "subs"});
     EXPECT_EQ(result.standardError,
               "Not entering \"tree/sub/loop\": it leads back to a directory being walked\n");
     EXPECT_EQ(dir.read("tree/sub/a"), "a\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "events/text.h"
+#include "support/fixed_machine.h"
 #include "support/repeated_text.h"
 #include "support/run_tool.h"
 #include "templates/include_guard.h"
@@ -33,7 +34,6 @@ namespace fs = std::filesystem;
 // still expanded.
 namespace {
 
-const std::vector<std::string> fixedMachine = {"-FQDN=alpha.example.org", "-IPaddr=192.0.2.10"};
 const char* const innocentTemplate = "tree/innocent.pre";
 const char* const innocentOutput = "tree/innocent";
 
@@ -44,11 +44,7 @@ struct hostileTree {
         dir.write(innocentTemplate, "$HOST\n");
     }
 
-    toolResult run() const {
-        std::vector<std::string> arguments = {"tree", "subs"};
-        arguments.insert(arguments.end(), fixedMachine.begin(), fixedMachine.end());
-        return runTool(arguments, dir.path());
-    }
+    toolResult run() const { return runIn(dir, {"tree", "subs"}); }
 
     void expectInnocentExpanded() const {
         EXPECT_EQ(dir.read(innocentOutput), std::string("alpha") + nativeLineEnd());

@@ -14,6 +14,8 @@
 #include "io/interruption.h"
 #include "io/tree_lock_system.h"
 #include "net/fake_net_system.h"
+#include "support/answered_locks.h"
+#include "support/full_device.h"
 #include "support/memory_file_system.h"
 #include "support/repeated_text.h"
 #include "support/run_tool.h"
@@ -29,29 +31,6 @@
 namespace {
 
 using json = nlohmann::json;
-
-// Grants every tree lock at once: the tree is in memory.
-class grantedLocks final : public treeLockSystem {
-public:
-    grantedLocks() : previous(selectTreeLockSystem(this)) {}
-    grantedLocks(const grantedLocks&) = delete;
-    grantedLocks& operator=(const grantedLocks&) = delete;
-    ~grantedLocks() override { selectTreeLockSystem(previous); }
-
-    bool identitiesAbove(const directory&, std::vector<fileIdentity>&, std::string&) override {
-        return true;
-    }
-    std::unique_ptr<systemLock> lockOf(const fileIdentity&) override {
-        return std::make_unique<grantedLock>();
-    }
-
-private:
-    struct grantedLock final : systemLock {
-        attempt take(treeLockKind, bool) override { return attempt::taken; }
-        std::string refusal() const override { return {}; }
-    };
-    treeLockSystem* previous;
-};
 
 struct runResult {
     int status;
@@ -102,7 +81,7 @@ TEST(LoudFailures, ASubstitutionsFileReadPartWayIsReportedAndNeverDeployed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "no options" : c.options.back());
         memoryFileSystem memory;
-        grantedLocks locks;
+        answeredLocks locks;
         fakeNetSystem net;
         memory.writeFile("/subs", "A=early\n" + repeated("# padding\n", 500) + "A=late\n");
         memory.failRead("/subs", 2);
@@ -118,7 +97,7 @@ TEST(LoudFailures, ASubstitutionsFileReadPartWayIsReportedAndNeverDeployed) {
 // A listing that fails after 14 of 80 templates: the run owns up to it.
 TEST(LoudFailures, AListingCutShortIsReported) {
     memoryFileSystem memory;
-    grantedLocks locks;
+    answeredLocks locks;
     fakeNetSystem net;
     memory.writeFile("/subs", "");
     for (int i = 0; i < 80; ++i) {
@@ -134,19 +113,6 @@ TEST(LoudFailures, AListingCutShortIsReported) {
     EXPECT_EQ(report["exitStatus"], 2);
 }
 
-// A standard output that takes no more bytes, as a full disk does.
-class fullDevice : public std::streambuf {
-protected:
-    int overflow(int) override {
-        errno = ENOSPC;
-        return traits_type::eof();
-    }
-    std::streamsize xsputn(const char*, std::streamsize) override {
-        errno = ENOSPC;
-        return 0;
-    }
-};
-
 // Whatever the option that prints, a lost write ends with status 2 and
 // says so; the outputs are written all the same.
 TEST(LoudFailures, AFailedWriteToStandardOutputEndsWithStatus2) {
@@ -160,7 +126,7 @@ TEST(LoudFailures, AFailedWriteToStandardOutputEndsWithStatus2) {
                                                     {"--help"}}) {
         SCOPED_TRACE(options.front());
         memoryFileSystem memory;
-        grantedLocks locks;
+        answeredLocks locks;
         fakeNetSystem net;
         memory.writeFile("/subs", "A=1\n");
         memory.writeFile("/t/page.pre", "$A\n");
@@ -195,7 +161,7 @@ TEST(LoudFailures, ARequestToEndTheRunRemovesWhatItMade) {
     for (const interruptCase& c : cases) {
         SCOPED_TRACE(c.options.front() + " " + c.interrupted);
         memoryFileSystem memory;
-        grantedLocks locks;
+        answeredLocks locks;
         fakeNetSystem net;
         memory.writeFile("/subs", "A=1\n");
         // Larger than a few reads.

@@ -15,6 +15,8 @@
 #include "events/text.h"
 #include "io/tree_lock.h"
 #include "io/tree_lock_system.h"
+#include "support/answered_locks.h"
+#include "support/fixed_machine.h"
 #include "support/moved_clock.h"
 #include "support/repeated_text.h"
 #include "support/run_tool.h"
@@ -36,8 +38,6 @@ namespace fs = std::filesystem;
 // run says what it changed.
 namespace {
 
-const std::vector<std::string> fixedMachine = {"-FQDN=alpha.example.org", "-IPaddr=192.0.2.10"};
-
 struct smallTree {
     smallTree() {
         dir.write("subs", "DB_PASSWORD=hunter2\nA=from file\n");
@@ -50,8 +50,7 @@ struct smallTree {
     }
 
     toolResult run(std::vector<std::string> arguments, const std::string& input = "") const {
-        arguments.insert(arguments.end(), fixedMachine.begin(), fixedMachine.end());
-        return runTool(arguments, dir.path(), input);
+        return runIn(dir, std::move(arguments), input);
     }
     bool untouched() const { return dir.read("tree/app.env") == "earlier\n"; }
 
@@ -310,29 +309,6 @@ TEST(NoSurprises, OneRunPerTreeAtATime) {
     EXPECT_EQ(names, (std::vector<std::string>{"app.env", "app.env.pre"}));
 }
 
-// A system that refuses every tree lock, as one may over a network share.
-class refusedLocks final : public treeLockSystem {
-public:
-    refusedLocks() : previous(selectTreeLockSystem(this)) {}
-    refusedLocks(const refusedLocks&) = delete;
-    refusedLocks& operator=(const refusedLocks&) = delete;
-    ~refusedLocks() override { selectTreeLockSystem(previous); }
-
-    bool identitiesAbove(const directory&, std::vector<fileIdentity>&, std::string&) override {
-        return true;
-    }
-    std::unique_ptr<systemLock> lockOf(const fileIdentity&) override {
-        return std::make_unique<refusingLock>();
-    }
-
-private:
-    struct refusingLock final : systemLock {
-        attempt take(treeLockKind, bool) override { return attempt::refused; }
-        std::string refusal() const override { return "No locks available"; }
-    };
-    treeLockSystem* previous;
-};
-
 // A run whose lock the system refuses says so and writes nothing, since
 // another run may be writing the same outputs; the message counts as any
 // other does.
@@ -352,7 +328,7 @@ TEST(NoSurprises, NoRunWithoutTheLock) {
                                    fixedMachine[0].c_str(),
                                    fixedMachine[1].c_str(),
                                    c.lastArgument};
-        const refusedLocks system;
+        const answeredLocks system(treeLockSystem::attempt::refused, "No locks available");
         std::ostringstream errors;
         std::ostringstream output;
         EXPECT_EQ(fillwrightMain(6, arguments, errors, output), c.status);

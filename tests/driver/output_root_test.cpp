@@ -12,6 +12,7 @@
 
 #include "driver/command_line.h"
 #include "io/tree_lock.h"
+#include "support/fixed_machine.h"
 #include "support/moved_clock.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 // --output-root: the templates' tree is only read, and every output is
 // written under the root, with the confinement of a run over one tree.
 namespace {
-
-const std::vector<std::string> fixedMachine = {"-FQDN=alpha.example.org", "-IPaddr=192.0.2.10"};
-
-toolResult runIn(const scratchDir& dir, std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), fixedMachine.begin(), fixedMachine.end());
-    return runTool(arguments, dir.path());
-}
 
 // Every name under dir, links as links, with the bytes of its regular files.
 std::vector<std::string> contentsOf(const fs::path& dir) {

@@ -11,6 +11,7 @@
 #include "record/console_log.h"
 #include "record/json_log.h"
 #include "record/json_report.h"
+#include "support/full_device.h"
 
 namespace {
 
@@ -62,19 +63,6 @@ TEST(ReportLimits, TextsAndListsOverTheirLimitsAreCutAndSaySo) {
     EXPECT_FALSE(report["table"][1].contains("valueCut"));
     EXPECT_EQ(report["exitStatus"], 2);
 }
-
-// A standard output that takes no more bytes, as a full disk does.
-class fullDevice : public std::streambuf {
-protected:
-    int overflow(int) override {
-        errno = ENOSPC;
-        return traits_type::eof();
-    }
-    std::streamsize xsputn(const char*, std::streamsize) override {
-        errno = ENOSPC;
-        return 0;
-    }
-};
 
 // Either end notes the first failed write with the system's reason, and
 // tries no more.

@@ -84,8 +84,8 @@ struct formCase {
 
 // The whole text between "$(" and ")" is a keyword first; only otherwise is
 // it read as name, default and filters, and left as written where that
-// gives no value. In short text and in long lines, whose tokens are
-// looked at in blocks.
+// gives no value or the name is not written as keywords are. In short text
+// and in long lines, whose tokens are looked at in blocks.
 TEST(expandValue, readsNameDefaultAndFiltersWhereTheTextIsNoKeyword) {
     const std::string longDefault(300, 'd');
     const formCase cases[] = {
@@ -99,6 +99,10 @@ TEST(expandValue, readsNameDefaultAndFiltersWhereTheTextIsNoKeyword) {
         {"$(PORT:-8080|json) $(PORT:-x:-y) $(A:-x:-y) $(E:-$(A))", "8080 x:-y it's $(A)"},
         {"$A|json $(A|raw) $(C:\\x)", "it's|json it's $(C:\\x)"},
         {"$(NOPE:-" + longDefault + ")", longDefault},
+        // Shell text keeps its own defaults: only a name written as keywords
+        // are takes one.
+        {"$(echo ${X:-y}) $(a b:-c) $(:-z) $(A$:-w) $(x.y-1_Z:-v)",
+         "$(echo ${X:-y}) $(a b:-c) $(:-z) $(A$:-w) v"},
         {"$(A|" + std::string(300, 'x') + ")", "$(A|" + std::string(300, 'x') + ")"},
         {"$(A|raw|raw|raw|raw|raw|raw|raw|raw)", "it's"},
         {"$(A|raw|raw|raw|raw|raw|raw|raw|raw|raw)", "$(A|raw|raw|raw|raw|raw|raw|raw|raw|raw)"},
