@@ -241,3 +241,66 @@ TEST(Transaction, AllOrNothingChangesNothingWhenOneTemplateFails) {
 }
 
 }  // namespace
+
+namespace {
+
+#ifdef _WIN32
+const std::string showsAndRejects = "type %s & exit 1";
+#else
+const std::string showsAndRejects = "cat %s; exit 1";
+#endif
+
+// What the run's own features promise holds with the transaction options
+// too: secrets stay hidden in what validators and commands show, outputs,
+// candidates and backups go under --output-root alone, and UTF-16 texts
+// wait in a batch as they are.
+TEST(Transaction, KeepsThePromisesOfSecretsRootsAndUtf16) {
+    {
+        SCOPED_TRACE("secrets");
+        transactionTree tree;
+        tree.dir.write("tree/a.conf.pre", "key $(DB_PASSWORD)\n");
+        const toolResult result =
+            tree.run({"-DB_PASSWORD=hunter2-very-secret", "--validate=*.conf=" + showsAndRejects,
+                      "--on-change=**=exit 3 hunter2-very-secret"});
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.standardError.find("hunter2-very-secret"), std::string::npos)
+            << result.standardError;
+        EXPECT_NE(result.standardError.find("key ********"), std::string::npos)
+            << result.standardError;
+        EXPECT_FALSE(tree.dir.exists("tree/a.conf"));
+    }
+    {
+        SCOPED_TRACE("output root");
+        transactionTree tree;
+        tree.dir.write("tree/d/a.conf.pre", "$V\n");
+        fs::create_directory(tree.dir.path() / "out");
+        const std::vector<std::string> options = {
+            "--output-root=out", "--backup", "--all-or-nothing", "--validate=d/*.conf=" + exists};
+        ASSERT_EQ(tree.run(options, "1").exitStatus, 0);
+        const toolResult result = tree.run(options);
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_EQ(withoutCarriageReturns(tree.dir.read("out/d/a.conf")), "2\n");
+        EXPECT_EQ(withoutCarriageReturns(tree.dir.read("out/d/a.conf~")), "1\n");
+        EXPECT_FALSE(tree.dir.exists("tree/d/a.conf"));
+        EXPECT_FALSE(tree.dir.exists("tree/d/a.conf~"));
+    }
+    {
+        SCOPED_TRACE("UTF-16");
+        transactionTree tree;
+        const std::string marked = std::string("\xff\xfe$\0V\0\n\0", 8);
+        tree.dir.write("tree/w.txt.pre", marked);
+        ASSERT_EQ(tree.run({}, "1").exitStatus, 0);
+        const toolResult result = tree.run({"--all-or-nothing", "--backup"});
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        const std::string newText = tree.dir.read("tree/w.txt");
+        EXPECT_EQ(newText.substr(0, 4), std::string("\xff\xfe"
+                                                    "2\0",
+                                                    4));
+        EXPECT_EQ(tree.dir.read("tree/w.txt~").substr(0, 4), std::string("\xff\xfe"
+                                                                         "1\0",
+                                                                         4));
+        EXPECT_EQ(tree.strays(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
