@@ -293,7 +293,8 @@ bool hasProtectedAccessList(const std::string& path) {
 // A template kept from its directory's readers keeps its new output from
 // them too, however the output is written.
 TEST(ReaderBound, ANewOutputTakesItsTemplatesProtectedAccessList) {
-    for (const modeMaker make : {inPlaceOutputs, atomicOutputs}) {
+    const modeMaker makers[] = {inPlaceOutputs, atomicOutputs};
+    for (const modeMaker make : makers) {
         scratchDir dir;
         dir.write("out.pre", "template");
         PACL access = nullptr;
