@@ -47,6 +47,7 @@ bool dirIterator::walk(const std::string& dir, const directory& opened, int dept
         return false;
     }
     start = &opened;
+    startPath = dir;
     const bool listed = walkDirectory(dir, opened, depth);
     start = nullptr;
     return listed;

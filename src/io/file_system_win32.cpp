@@ -22,6 +22,7 @@ const char pathSeparators[] = "\\/";
 const bool textLineEndsAreCrLf = true;
 const bool lineEndCarriageReturnsKept = false;
 const bool namesAsWindowsKeepsThem = true;
+const bool parentsBySpelling = true;
 
 namespace {
 

@@ -131,7 +131,7 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     }
     const bool utf16 = isUtf16(input.mark());
     const bool expanded = utf16 ? expandUtf16(path, outputPath, input, *output)
-                                : expansion.expand(path, input.text(), *output);
+                                : expansion.expand(path, walkingTrail(), input.text(), *output);
     // Its message and verdict are given.
     if (output->refused()) {
         output->abandon();
@@ -172,7 +172,7 @@ bool subsIter::expandUtf16(const std::string& path, const std::string& outputPat
     file.passBytesAsGiven();
     utf16Encoder encoder(file, input.mark());
     textOutput encoded(encoder, encodedBuffer);
-    const bool expanded = expansion.expand(path, input.text(), output, encoded);
+    const bool expanded = expansion.expand(path, walkingTrail(), input.text(), output, encoded);
     const bool encodedWhole = encoder.finish();
     if (input.fault() != utf16Fault::none) {
         reportUndecodable(runRecord, path, input.fault(), input.faultLine());
