@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "events/text.h"
 #include "expansion_harness.h"
@@ -31,7 +36,13 @@ std::string repeatedText(const std::string& text, int count) {
     return repeated;
 }
 
+// 5,024 bytes; on Windows 1,004 characters, as Wine, which the tests run
+// under, cannot itself reach beyond the 4,096 bytes of its host's path.
+#ifdef _WIN32
+const int chainLength = 5;
+#else
 const int chainLength = 25;
+#endif
 const std::string deep = longChain(chainLength);
 
 // The directory below top that path names, made where missing, reached a
@@ -73,6 +84,41 @@ std::string readBelow(const std::string& top, const std::string& path) {
     return text;
 }
 
+#ifdef _WIN32
+// Removes the tree through the long form of its paths, which the scratch
+// directory's own removal does not use: it stops at 260 characters.
+void removeLongTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            const std::wstring inside = path + L"\\" + name;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                removeLongTree(inside);
+            } else {
+                DeleteFileW(inside.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+#endif
+
+// Removes the tree before the scratch directory goes.
+struct longTreeRemoval {
+    std::string top;
+    ~longTreeRemoval() {
+#ifdef _WIN32
+        removeLongTree(L"\\\\?\\" + std::filesystem::absolute(top).make_preferred().wstring());
+#endif
+    }
+};
+
 struct includeWayCase {
     std::string name;
     std::string templateIn;  // the template t.pre's directory below the tree
@@ -94,6 +140,7 @@ TEST_P(includeWays, readTheIncludedTextWhateverTheLengthOfItsPath) {
     scratchDir dir;
     dir.makeDirectory("tree");
     const std::string top = dir.at("tree");
+    const longTreeRemoval removal{top};
     writeBelow(top, (c.templateIn.empty() ? "" : c.templateIn + "/") + "t.pre", c.templateText);
     for (const auto& [path, text] : c.files) {
         writeBelow(top, path, text);
