@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -34,6 +35,27 @@ const nameCase names[] = {
 const std::string start = "tree\xE2\x98\x83";
 const std::string value = "\xC3\xBCn\xC3\xAF";
 
+// A snowman, taken in through --env.
+const std::string environmentValue = "\xE2\x98\x83";
+
+// Sets FWNAMES_SNOW for as long as it lives; runs inherit it.
+struct snowmanInEnvironment {
+    snowmanInEnvironment() {
+#ifdef _WIN32
+        _wputenv_s(L"FWNAMES_SNOW", L"\u2603");
+#else
+        ::setenv("FWNAMES_SNOW", environmentValue.c_str(), 1);
+#endif
+    }
+    ~snowmanInEnvironment() {
+#ifdef _WIN32
+        _wputenv_s(L"FWNAMES_SNOW", L"");
+#else
+        ::unsetenv("FWNAMES_SNOW");
+#endif
+    }
+};
+
 std::string withoutEnding(const std::string& name) {
     return name.substr(0, name.size() - 4);
 }
@@ -48,11 +70,13 @@ TEST(WideNames, ExpandIntoOutputsNamedByteForByteAndAreReportedSo) {
     const fs::path tree = dir.path() / fs::u8path(start);
     fs::create_directories(tree);
     for (const nameCase& c : names) {
-        std::ofstream(tree / fs::u8path(c.templateName), std::ios::binary) << "$K\n";
+        std::ofstream(tree / fs::u8path(c.templateName), std::ios::binary) << "$K $SNOW\n";
     }
     std::ofstream(dir.path() / "subs", std::ios::binary) << "";
-    const toolResult result =
-        runTool({start, "subs", "-K=" + value, "-FQDN=alpha.example.org", "--json"}, dir.path());
+    const snowmanInEnvironment snowman;
+    const toolResult result = runTool(
+        {start, "subs", "-K=" + value, "--env=FWNAMES_", "-FQDN=alpha.example.org", "--json"},
+        dir.path());
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, "");
 
@@ -64,7 +88,8 @@ TEST(WideNames, ExpandIntoOutputsNamedByteForByteAndAreReportedSo) {
         expectedNames.insert(c.templateName);
         expectedNames.insert(output);
         expectedOutputs.insert(start + "/" + output);
-        EXPECT_EQ(readFile(tree / fs::u8path(output)), value + nativeLineEnd());
+        EXPECT_EQ(readFile(tree / fs::u8path(output)),
+                  value + " " + environmentValue + nativeLineEnd());
     }
     std::set<std::string> found;
     for (const fs::directory_entry& entry : fs::directory_iterator(tree)) {

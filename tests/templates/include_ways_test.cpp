@@ -13,6 +13,7 @@
 #include "expansion_harness.h"
 #include "io/directory.h"
 #include "support/memory_file_system.h"
+#include "support/repeated_text.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
@@ -26,14 +27,6 @@ std::string longChain(int count) {
         chain += (chain.empty() ? "" : "/") + std::string(200, static_cast<char>('a' + i % 26));
     }
     return chain;
-}
-
-std::string repeatedText(const std::string& text, int count) {
-    std::string repeated;
-    for (int i = 0; i < count; ++i) {
-        repeated += text;
-    }
-    return repeated;
 }
 
 // 5,024 bytes; on Windows 1,004 characters, as Wine, which the tests run
@@ -190,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ""},
         includeWayCase{"upALongChain",
                        deep,
-                       ">>include " + repeatedText("../", chainLength) + "a.inc\n",
+                       ">>include " + repeated("../", chainLength) + "a.inc\n",
                        {{"a.inc", "a\n"}},
                        "a\n",
                        ""},
