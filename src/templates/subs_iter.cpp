@@ -77,9 +77,12 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
                               const directory& in, const std::string& name) {
     // A template that is an earlier template's output, under --check, is
     // read in its new text.
-    const std::string readPath = outputs.readPathOf(path);
-    fileHandle file = readPath != path ? openPathForReading(readPath, readable::regularFiles)
-                                       : in.openForReading(name, readable::regularFiles, true);
+    fileHandle file = in.openForReading(name, readable::regularFiles, true);
+    const std::string readPath =
+        outputs.readPathOfOpened(path, file.isOpen() ? file.identity() : std::nullopt);
+    if (readPath != path) {
+        file = openPathForReading(readPath, readable::regularFiles);
+    }
     if (!file.isOpen()) {
         runRecord.message("Cannot open " + quoted(path) + " for input");
         runRecord.verdict(outputVerdict::failed);

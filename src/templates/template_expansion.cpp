@@ -261,12 +261,13 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
     // Opened first: a cycle is told by what the name leads to. The name is
     // followed from the including file's directory a name at a time, so a
     // path of any length opens; a preview's new text lies by a short path.
-    const std::string readPath = outputs.readPathOf(newFile);
-    directoryTrail::openedFile opened =
-        readPath == newFile
-            ? directories.back().open(name, readable::regularFiles, true)
-            : directoryTrail::openedFile{openPathForReading(readPath, readable::regularFiles),
-                                         directories.back().toDirectoryOf(name)};
+    directoryTrail::openedFile opened = directories.back().open(name, readable::regularFiles, true);
+    const std::string readPath = outputs.readPathOfOpened(
+        newFile, opened.file.isOpen() ? opened.file.identity() : std::nullopt);
+    if (readPath != newFile) {
+        opened = {openPathForReading(readPath, readable::regularFiles),
+                  directories.back().toDirectoryOf(name)};
+    }
     fileHandle& file = opened.file;
     const std::optional<fileIdentity> identity =
         file.isOpen() ? file.identity() : std::optional<fileIdentity>();
