@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "io/directory.h"
+#include "io/directory_trail.h"
 #include "io/file_identity.h"
 #include "messages/message_log.h"
 
@@ -48,6 +49,8 @@ protected:
     bool stillInPlace() const;
     // Every directory being walked, the start first and the listed one last.
     const std::vector<const directory*>& directoriesWalking() const { return walking; }
+    // The same as a trail, spelt from the path the walk started at.
+    directoryTrail walkingTrail() const { return directoryTrail::borrowed(startPath, walking); }
 
     messageLog& log;
     // A starting directory that cannot be listed is named too; by default
@@ -60,6 +63,7 @@ private:
                           const directoryEntry& entry, int depth);
 
     const directory* start = nullptr;
+    std::string startPath;
     // The directories whose listings are being walked, outermost first.
     std::vector<const directory*> walking;
     // How each directory below the start was reached from its parent.

@@ -23,6 +23,7 @@ const char pathSeparators[] = "/";
 const bool textLineEndsAreCrLf = false;
 const bool lineEndCarriageReturnsKept = true;
 const bool namesAsWindowsKeepsThem = false;
+const bool parentsBySpelling = false;
 
 namespace {
 

@@ -499,7 +499,12 @@ std::intptr_t memoryFileSystem::subdirectory(std::intptr_t at, const std::string
     return holdDirectory(child(at, name, false));
 }
 
+// ".." leads to the parent, as an include's path may climb a name at a time.
 std::intptr_t memoryFileSystem::linkedDirectory(std::intptr_t at, const std::string& name) {
+    const nodePointer in = heldDirectory(at);
+    if (in && name == "..") {
+        return holdDirectory(in->parent->shared_from_this());
+    }
     return holdDirectory(child(at, name, true));
 }
 
