@@ -7,6 +7,7 @@
 #include "io/directory.h"
 #include "io/file_identity.h"
 #include "messages/message_log.h"
+#include "pattern/text_pattern.h"
 
 // A depth-first walk over a directory tree that hands every directory to
 // enterDirectory and every other entry to processFile, by its path: the
@@ -71,4 +72,7 @@ private:
     // Every directory walked so far: links could otherwise lead into one
     // directory many ways, and so many times over.
     std::set<fileIdentity> walked;
+    // Compiled once and asked of every entry, so that an entry costs no
+    // allocation.
+    const textPattern dotsOnly{"^\\.+$"};
 };
