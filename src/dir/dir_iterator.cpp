@@ -6,7 +6,6 @@
 
 #include "events/text.h"
 #include "io/file_system.h"
-#include "pattern/text_pattern.h"
 
 namespace {
 
@@ -54,7 +53,6 @@ bool dirIterator::walk(const std::string& dir, const directory& opened, int dept
 }
 
 bool dirIterator::walkDirectory(const std::string& path, const directory& dir, int depth) {
-    static const textPattern dotsOnly("^\\.+$");
     std::vector<directoryEntry> entries;
     const bool listed = dir.list(entries);
     // The starting directory stays quiet; a subdirectory is named, and its

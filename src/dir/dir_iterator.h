@@ -8,6 +8,7 @@
 #include "io/directory_trail.h"
 #include "io/file_identity.h"
 #include "messages/message_log.h"
+#include "pattern/text_pattern.h"
 
 // A depth-first walk over a directory tree that hands every directory to
 // enterDirectory and every other entry to processFile, by its path: the
@@ -75,4 +76,7 @@ private:
     // Every directory walked so far: links could otherwise lead into one
     // directory many ways, and so many times over.
     std::set<fileIdentity> walked;
+    // Compiled once and asked of every entry, so that an entry costs no
+    // allocation.
+    const textPattern dotsOnly{"^\\.+$"};
 };

@@ -90,7 +90,7 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     }
     const std::optional<fileIdentity> templateIdentity = file.identity();
     const unsigned templateMode = file.permissionBits();
-    std::optional<fileAccess> templateAccess = outputs.accessOf(readPath, file.access());
+    std::optional<fileAccess> templateAccess = outputs.accessOf(readPath, file.accessAsOpened());
     std::string templateAccessList = file.protectedAccessList();
     markedTextInput input(std::move(file), inBuffer, decodedBuffer);
     read.note(templateIdentity, readRole::template_);

@@ -266,9 +266,12 @@ int memoryFileSystem::openDescriptor(const nodePointer& file) {
     return nextDescriptor++;
 }
 
-// As the system's files come: their identity and mode read as they open.
+// As the system's files come: their identity, access and size read as they
+// open.
 fileHandle memoryFileSystem::handleOf(const nodePointer& file) {
-    return fileHandle(openDescriptor(file), fileIdentity{volume, file->number}, file->mode & 0777);
+    return fileHandle(openDescriptor(file), fileIdentity{volume, file->number},
+                      fileAccess{file->owner, file->group, file->mode & 0777},
+                      static_cast<std::int64_t>(file->bytes.size()));
 }
 
 std::intptr_t memoryFileSystem::holdDirectory(const nodePointer& found) {
