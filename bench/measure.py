@@ -174,6 +174,10 @@ def run_big_template(args, new_outputs):
              stdout=os.path.join(work, "big_env.out"), env=env, prepare=removing("big_env.out")),
         tool("cat", ["cat", "big/big.pre"], stdout=os.path.join(work, "big_cat.out"),
              prepare=removing("big_cat.out")),
+        # A copy through user space, as any tool that transforms text must
+        # make: the honest limit.
+        tool("dd bs=256K", ["dd", "if=big/big.pre", "of=big_dd.out", "bs=256K", "status=none"],
+             prepare=removing("big_dd.out")),
     ]
     run_case(tools, args.rounds, work)
     if not filecmp.cmp(os.path.join(work, "big", "big"), os.path.join(work, "big_env.out"),
@@ -184,18 +188,25 @@ def run_big_template(args, new_outputs):
 
 def big_template_case(args, out):
     tools = run_big_template(args, new_outputs=False)
-    fillwright, envsubst, cat = tools
+    fillwright, envsubst, cat, dd = tools
     out.add_case("big template", tools)
     out.check("big template at least 8x faster than envsubst",
               envsubst.median_wall() >= 8 * fillwright.median_wall())
     out.check("big template within 1.5x of cat",
               fillwright.median_wall() <= 1.5 * cat.median_wall())
+    out.check("big template within 1.1x of dd bs=256K",
+              fillwright.median_wall() <= 1.1 * dd.median_wall())
 
 
 def big_new_output_case(args, out):
-    """No target: cat then copies within the kernel into a file that needs no
-    truncating, which no tool that reads the bytes can match."""
-    out.add_case("big template, new output", run_big_template(args, new_outputs=True))
+    """Measured against dd, not cat: cat then copies within the kernel into a
+    file that needs no truncating, which no tool that reads the bytes can
+    match."""
+    tools = run_big_template(args, new_outputs=True)
+    out.add_case("big template, new output", tools)
+    fillwright, dd = tools[0], tools[3]
+    out.check("big template, new output within 1.3x of dd bs=256K",
+              fillwright.median_wall() <= 1.3 * dd.median_wall())
 
 
 def many_files_case(args, out):
@@ -219,6 +230,8 @@ def many_files_case(args, out):
     fillwright, cp = tools[:2]
     out.add_case("many files", tools)
     out.check("many files within 3x of cp -r", fillwright.median_wall() <= 3 * cp.median_wall())
+    out.check("many files within 0.5x of cp -r",
+              fillwright.median_wall() <= 0.5 * cp.median_wall())
 
 
 def rerun_case(args, out):

@@ -6,7 +6,6 @@
 
 #include "events/text.h"
 #include "io/file_system.h"
-#include "pattern/text_pattern.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ bool dirIterator::walk(const std::string& dir, const directory& opened, int dept
     if (!opened.isOpen()) {
         if (startFailuresReported) {
             std::error_code error;
-            const auto status = std::filesystem::status(dir, error);
+            const auto status = std::filesystem::status(std::filesystem::u8path(dir), error);
             log.message(status.type() == std::filesystem::file_type::not_found
                             ? "Starting directory " + quoted(dir) + " does not exist"
                         : status.type() == std::filesystem::file_type::directory
@@ -47,13 +46,13 @@ bool dirIterator::walk(const std::string& dir, const directory& opened, int dept
         return false;
     }
     start = &opened;
+    startPath = dir;
     const bool listed = walkDirectory(dir, opened, depth);
     start = nullptr;
     return listed;
 }
 
 bool dirIterator::walkDirectory(const std::string& path, const directory& dir, int depth) {
-    static const textPattern dotsOnly("^\\.+$");
     std::vector<directoryEntry> entries;
     const bool listed = dir.list(entries);
     // The starting directory stays quiet; a subdirectory is named, and its
@@ -79,6 +78,11 @@ bool dirIterator::walkDirectory(const std::string& path, const directory& dir, i
             continue;
         }
         fullPath.assign(path).append("/").append(entry.name);
+        if (entry.nameUnreadable) {
+            const std::string& unreadable = fullPath;
+            log.message("Skipping " + quoted(unreadable) + ": its name is not valid UTF-16");
+            continue;
+        }
         if (entry.type == directoryEntry::kind::file) {
             processFile(fullPath, depth);
         } else if (enterDirectory(fullPath, depth) &&

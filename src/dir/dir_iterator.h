@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "io/directory.h"
+#include "io/directory_trail.h"
 #include "io/file_identity.h"
 #include "messages/message_log.h"
+#include "pattern/text_pattern.h"
 
 // A depth-first walk over a directory tree that hands every directory to
 // enterDirectory and every other entry to processFile, by its path: the
@@ -48,6 +50,8 @@ protected:
     bool stillInPlace() const;
     // Every directory being walked, the start first and the listed one last.
     const std::vector<const directory*>& directoriesWalking() const { return walking; }
+    // The same as a trail, spelt from the path the walk started at.
+    directoryTrail walkingTrail() const { return directoryTrail::borrowed(startPath, walking); }
 
     messageLog& log;
     // A starting directory that cannot be listed is named too; by default
@@ -60,6 +64,7 @@ private:
                           const directoryEntry& entry, int depth);
 
     const directory* start = nullptr;
+    std::string startPath;
     // The directories whose listings are being walked, outermost first.
     std::vector<const directory*> walking;
     // How each directory below the start was reached from its parent.
@@ -71,4 +76,7 @@ private:
     // Every directory walked so far: links could otherwise lead into one
     // directory many ways, and so many times over.
     std::set<fileIdentity> walked;
+    // Compiled once and asked of every entry, so that an entry costs no
+    // allocation.
+    const textPattern dotsOnly{"^\\.+$"};
 };

@@ -18,6 +18,9 @@ struct directoryEntry {
     enum class kind { file, directory, linkToDirectory };
     std::string name;
     kind type = kind::file;
+    // The system's name is no text of its own encoding (on Windows a
+    // surrogate without its pair): name shows it, but opens nothing.
+    bool nameUnreadable = false;
 };
 
 struct writeOpening {

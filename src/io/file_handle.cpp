@@ -6,7 +6,8 @@ fileHandle& fileHandle::operator=(fileHandle&& other) noexcept {
     if (this != &other) {
         close();
         known = other.known;
-        knownPermissionBits = other.knownPermissionBits;
+        knownAccess = other.knownAccess;
+        knownSize = other.knownSize;
         descriptor = other.release();
     }
     return *this;
@@ -70,11 +71,15 @@ std::optional<fileIdentity> fileHandle::askIdentity() const {
 }
 
 unsigned fileHandle::permissionBits() const {
-    return known ? knownPermissionBits : activeFileSystem().permissionBits(descriptor);
+    return known ? knownAccess.mode : activeFileSystem().permissionBits(descriptor);
 }
 
 std::optional<fileAccess> fileHandle::access() const {
     return activeFileSystem().access(descriptor);
+}
+
+std::optional<fileAccess> fileHandle::accessAsOpened() const {
+    return known ? knownAccess : access();
 }
 
 bool fileHandle::setPermissionBits(unsigned mode) const {
@@ -91,6 +96,10 @@ bool fileHandle::takeAccessList(const std::string& list) const {
 
 std::int64_t fileHandle::size() const {
     return activeFileSystem().size(descriptor);
+}
+
+std::int64_t fileHandle::sizeAsOpened() const {
+    return known ? knownSize : size();
 }
 
 bool fileHandle::flushToDisk() const {

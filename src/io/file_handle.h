@@ -17,11 +17,13 @@ public:
     explicit fileHandle(int descriptor) : descriptor(descriptor) {}
     // A file whose status was read as it was opened: its identity cannot
     // change while it is open, and its permission bits are taken as they
-    // were then, so neither is asked again.
-    fileHandle(int descriptor, const fileIdentity& identity, unsigned permissionBits)
-        : descriptor(descriptor), known(identity), knownPermissionBits(permissionBits) {}
+    // were then, so neither is asked again. Its access and size as opened
+    // are kept for those who ask for them so.
+    fileHandle(int descriptor, const fileIdentity& identity, const fileAccess& access,
+               std::int64_t size)
+        : descriptor(descriptor), known(identity), knownAccess(access), knownSize(size) {}
     fileHandle(fileHandle&& other) noexcept
-        : known(other.known), knownPermissionBits(other.knownPermissionBits) {
+        : known(other.known), knownAccess(other.knownAccess), knownSize(other.knownSize) {
         descriptor = other.release();
     }
     fileHandle& operator=(fileHandle&& other) noexcept;
@@ -64,6 +66,9 @@ public:
     // Asked of the file as it is now, through this handle; none where the
     // system keeps no such bits (Windows) or cannot tell.
     std::optional<fileAccess> access() const;
+    // The same as the status read at opening told, where it was read; a
+    // file just opened needs no system call for it.
+    std::optional<fileAccess> accessAsOpened() const;
     bool setPermissionBits(unsigned mode) const;
     // Takes the permission bits, owner and group (on Windows the attributes
     // and security) of the open file old, as far as the process may set them.
@@ -73,6 +78,8 @@ public:
     bool takeAccessList(const std::string& list) const;
     // -1 when it cannot be had.
     std::int64_t size() const;
+    // The size the status read at opening told, where it was read.
+    std::int64_t sizeAsOpened() const;
     bool flushToDisk() const;
     // While other programs are to read the file, it is held for reading
     // alone; then taken back (see fileSystem::holdForReadersOnly).
@@ -99,5 +106,6 @@ private:
 
     int descriptor = -1;
     std::optional<fileIdentity> known;
-    unsigned knownPermissionBits = 0;
+    fileAccess knownAccess;
+    std::int64_t knownSize = -1;
 };

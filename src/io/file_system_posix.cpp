@@ -23,6 +23,7 @@ const char pathSeparators[] = "/";
 const bool textLineEndsAreCrLf = false;
 const bool lineEndCarriageReturnsKept = true;
 const bool namesAsWindowsKeepsThem = false;
+const bool parentsBySpelling = false;
 
 namespace {
 
@@ -34,9 +35,15 @@ unsigned permissionBitsOf(const struct stat& status) {
     return static_cast<unsigned>(status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
 }
 
+fileAccess accessOf(const struct stat& status) {
+    return {static_cast<std::uint32_t>(status.st_uid), static_cast<std::uint32_t>(status.st_gid),
+            permissionBitsOf(status)};
+}
+
 // A descriptor with what its status told, so that it is not asked again.
 fileHandle known(int descriptor, const struct stat& status) {
-    return fileHandle(descriptor, identityOf(status), permissionBitsOf(status));
+    return fileHandle(descriptor, identityOf(status), accessOf(status),
+                      static_cast<std::int64_t>(status.st_size));
 }
 
 // Every open here: descriptors never reach the programs a run might start,
@@ -219,8 +226,7 @@ public:
         if (::fstat(file, &status) != 0) {
             return std::nullopt;
         }
-        return fileAccess{static_cast<std::uint32_t>(status.st_uid),
-                          static_cast<std::uint32_t>(status.st_gid), permissionBitsOf(status)};
+        return accessOf(status);
     }
 
     bool setPermissionBits(int file, unsigned mode) override {

@@ -17,11 +17,13 @@
 #include "io/final_path_win32.h"
 #include "io/paths.h"
 #include "io/text_file.h"
+#include "io/utf8_win32.h"
 
 const char pathSeparators[] = "\\/";
 const bool textLineEndsAreCrLf = true;
 const bool lineEndCarriageReturnsKept = false;
 const bool namesAsWindowsKeepsThem = true;
+const bool parentsBySpelling = true;
 
 namespace {
 
@@ -55,21 +57,9 @@ HANDLE asHandle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// A name that is not UTF-8 converts to none, which no call opens.
 std::wstring wide(const std::string& name) {
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), text.data(), length);
-    return text;
-}
-
-std::string narrow(const wchar_t* text, std::size_t length) {
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), result.data(), size, nullptr,
-                        nullptr);
-    return result;
+    return utf16From(name).value_or(std::wstring());
 }
 
 // Opens a name in a directory, as openat does: the name is looked up in the
@@ -409,7 +399,7 @@ public:
     // --- directories
 
     std::intptr_t openDirectory(const std::string& path) override {
-        return heldHandle(CreateFileA(path.c_str(), directoryAccess, shareReadWrite, nullptr,
+        return heldHandle(CreateFileW(wide(path).c_str(), directoryAccess, shareReadWrite, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     }
 
@@ -442,8 +432,10 @@ public:
                 const std::size_t length = entry->FileNameLength / sizeof(wchar_t);
                 const std::wstring_view name(entry->FileName, length);
                 if (name != L"." && name != L"..") {
-                    directoryEntry found{narrow(entry->FileName, length),
+                    const std::optional<std::string> converted = utf8From(name);
+                    directoryEntry found{converted ? *converted : utf8Shown(name),
                                          directoryEntry::kind::file};
+                    found.nameUnreadable = !converted;
                     const DWORD attributes = entry->FileAttributes;
                     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
                         // The reparse tag stands where the extended attributes' size would.
@@ -752,14 +744,14 @@ public:
     // removed meanwhile, as on POSIX, and the file of a run in progress (held
     // with delete access) can be read.
     fileHandle openPathForReading(const std::string& path, readable accepted) override {
-        const HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ, shareAll, nullptr,
+        const HANDLE opened = CreateFileW(wide(path).c_str(), GENERIC_READ, shareAll, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         return readableFrom(opened, accepted);
     }
 
     std::optional<fileIdentity> identifyPath(const std::string& path) override {
         // Backup semantics let a directory be opened; the handle only reads attributes.
-        const HANDLE opened = CreateFileA(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
+        const HANDLE opened = CreateFileW(wide(path).c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (opened == INVALID_HANDLE_VALUE) {
             return std::nullopt;
@@ -780,19 +772,21 @@ public:
     fileHandle openStandardInput() override { return fileHandle(_dup(0)); }
 
     std::string makePrivateDirectory() override {
-        char temporary[MAX_PATH + 1];
-        const DWORD length = GetTempPathA(sizeof temporary, temporary);
-        if (length == 0 || length > MAX_PATH) {
+        wchar_t temporary[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+        const std::optional<std::string> parent =
+            length == 0 || length > MAX_PATH ? std::nullopt
+                                             : utf8From(std::wstring_view(temporary, length));
+        if (!parent) {
             return {};
         }
         // The user's own temporary directory; the new directory inherits its
         // access rights. A name already taken is never reused.
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = std::string(temporary, length) + "fillwright-" +
-                                     std::to_string(GetCurrentProcessId()) + "-" +
-                                     std::to_string(GetTickCount64()) + "-" +
-                                     std::to_string(attempt);
-            if (CreateDirectoryA(name.c_str(), nullptr)) {
+            const std::string name =
+                *parent + "fillwright-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount64()) + "-" + std::to_string(attempt);
+            if (CreateDirectoryW(wide(name).c_str(), nullptr)) {
                 return name;
             }
             if (GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -809,7 +803,7 @@ public:
 
     unsigned creationMask() override { return 0; }
     void removePrivateDirectory(const std::string& path) override {
-        RemoveDirectoryA(path.c_str());
+        RemoveDirectoryW(wide(path).c_str());
     }
 
 private:

@@ -20,6 +20,9 @@ extern const bool lineEndCarriageReturnsKept;
 // Whether names are kept as Windows keeps them: a final dot or space
 // dropped, and a ":" taken for the start of a stream's name.
 extern const bool namesAsWindowsKeepsThem;
+// Whether ".." in a path takes away the name before it, as Windows reads a
+// path, rather than leading to the parent of the directory reached (POSIX).
+extern const bool parentsBySpelling;
 
 // Text mode on Windows: CR LF reads as LF and a Ctrl-Z ends the file.
 fileHandle openPathForReading(const std::string& path, readable accepted);

@@ -2,7 +2,10 @@
 #include <ws2tcpip.h>
 
 #include <cstddef>
+#include <cstring>
+#include <vector>
 
+#include "io/utf8_win32.h"
 #include "net/interface_entry.h"
 #include "net/net_system.h"
 
@@ -21,6 +24,19 @@ namespace {
 const DWORD oneLineSystemMessage =
     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK;
 
+// Copies text with its NUL where it is there and fits; length gets its size.
+bool copiedOut(const std::optional<std::string>& text, char* buffer, std::size_t size,
+               std::uint32_t* length) {
+    if (!text || text->size() >= size) {
+        return false;
+    }
+    std::memcpy(buffer, text->c_str(), text->size() + 1);
+    if (length != nullptr) {
+        *length = static_cast<std::uint32_t>(text->size());
+    }
+    return true;
+}
+
 class win32NetSystem : public netSystem {
 public:
     int startSession() override {
@@ -31,18 +47,23 @@ public:
     int lastError() override { return WSAGetLastError(); }
 
     bool messageText(int code, char* buffer, std::size_t size) override {
-        return FormatMessageA(oneLineSystemMessage, nullptr, static_cast<DWORD>(code),
-                              MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer,
-                              static_cast<DWORD>(size), nullptr) != 0;
+        std::vector<wchar_t> text(size);
+        const DWORD length = FormatMessageW(oneLineSystemMessage, nullptr, static_cast<DWORD>(code),
+                                            MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text.data(),
+                                            static_cast<DWORD>(text.size()), nullptr);
+        return length != 0 &&
+               copiedOut(utf8From(std::wstring_view(text.data(), length)), buffer, size, nullptr);
     }
 
     bool dnsFullyQualifiedName(char* buffer, std::uint32_t& size) override {
-        DWORD length = size;
-        if (!GetComputerNameExA(ComputerNameDnsFullyQualified, buffer, &length)) {
+        DWORD length = 0;
+        GetComputerNameExW(ComputerNameDnsFullyQualified, nullptr, &length);
+        std::vector<wchar_t> name(length + 1);
+        length = static_cast<DWORD>(name.size());
+        if (!GetComputerNameExW(ComputerNameDnsFullyQualified, name.data(), &length)) {
             return false;
         }
-        size = length;
-        return true;
+        return copiedOut(utf8From(std::wstring_view(name.data(), length)), buffer, size, &size);
     }
 
     unsigned char netbios(NCB& block) override { return Netbios(&block); }

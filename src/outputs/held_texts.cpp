@@ -19,7 +19,7 @@ heldTexts::~heldTexts() {
     // Held, the directory could not be removed on Windows.
     at = directory();
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(std::filesystem::u8path(path), ignored);
 }
 
 fileHandle heldTexts::create() {

@@ -23,7 +23,7 @@ public:
     comparingSink(const fileHandle& written, bool compared, std::vector<char>& scratch)
         : fileSink(written),
           scratch(scratch),
-          oldSize(compared ? written.size() : -1),
+          oldSize(compared ? written.sizeAsOpened() : -1),
           same(oldSize >= 0) {}
 
     // Called once before the old text is first written over; false stops
@@ -301,7 +301,7 @@ public:
         // run knows every file that went into it: one that owner may not
         // read leaves the old text as it was.
         bool holdForOwner = false;
-        if (std::optional<fileAccess> now = opened.file.access()) {
+        if (std::optional<fileAccess> now = opened.file.accessAsOpened()) {
             if (opened.created) {
                 now->mode = newOutputBits(request.templateMode);
             } else {

@@ -109,6 +109,12 @@ public:
     // The path that reading path should open: a preview's new text of an
     // output stands for the output.
     virtual std::string readPathOf(const std::string& path) const { return path; }
+    // The same for a file opened already (its identity, where it could be
+    // opened), whose path may be too long to be opened again.
+    virtual std::string readPathOfOpened(const std::string& path,
+                                         const std::optional<fileIdentity>& opened) const {
+        return opened ? path : readPathOf(path);
+    }
     // Who may read the file opened at readPath, which told opened: for a
     // preview's new text, who may read the output it stands for.
     virtual std::optional<fileAccess> accessOf(const std::string& /*readPath*/,

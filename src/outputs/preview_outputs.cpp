@@ -131,6 +131,15 @@ public:
         return name.empty() ? file : path + "/" + name;
     }
 
+    std::string readPathOfOpened(const std::string& file,
+                                 const std::optional<fileIdentity>& opened) const override {
+        if (!opened) {
+            return readPathOf(file);
+        }
+        const std::string name = byPlace.empty() ? std::string() : newTextOf(&*opened, {});
+        return name.empty() ? file : path + "/" + name;
+    }
+
     std::optional<fileAccess> accessOf(const std::string& readPath,
                                        std::optional<fileAccess> opened) const override {
         const std::string within = path + "/";

@@ -67,8 +67,9 @@ readerBound::admission readerBound::admit(const std::string& path,
     if (!source) {
         return admission::fits;
     }
-    // The run's own account read the source; only another owner is asked of.
-    if (existing && output.owner != runningAccount() && output.owner != 0) {
+    // The run's own account read the source; only another owner is asked
+    // of. Root, the usual owner, is told apart without asking the system.
+    if (existing && output.owner != 0 && output.owner != runningAccount()) {
         if (!ownerGroups) {
             ownerGroups = groupsOfAccount(output.owner);
         }

@@ -20,6 +20,9 @@ public:
     // outside itself or its state, CAtlException(E_OUTOFMEMORY) when the
     // backtrack stack cannot grow.
     bool match(const char* text, matchContext& context) const;
+    // The same for a text folded already (length bytes and a terminator),
+    // which allocates nothing once context has grown for the program.
+    bool matchFolded(const char* folded, std::size_t length, matchContext& context) const;
 
     growableArray<instruction> program;
     int groupCount = 0;

@@ -41,13 +41,16 @@ bool regExp::match(const char* text, matchContext& context) const {
     if (text == nullptr) {
         return false;
     }
-    std::size_t length = std::strlen(text);
-    std::unique_ptr<char[]> folded = foldedCopy(text, length);
-    if (folded == nullptr || !prepare(context, groupCount, slotCount)) {
+    const std::size_t length = std::strlen(text);
+    const std::unique_ptr<char[]> folded = foldedCopy(text, length);
+    return folded != nullptr && matchFolded(folded.get(), length, context);
+}
+
+bool regExp::matchFolded(const char* folded, std::size_t length, matchContext& context) const {
+    if (!prepare(context, groupCount, slotCount)) {
         return false;
     }
-    backtrackMachine machine(program, folded.get(), static_cast<matchContext::word>(length),
-                             context);
+    backtrackMachine machine(program, folded, static_cast<matchContext::word>(length), context);
     bool matched = machine.run();
     clearUnfinishedGroups(context);
     return matched;

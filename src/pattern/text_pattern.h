@@ -1,11 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "pattern/match_context.h"
 #include "pattern/parse_status.h"
 #include "pattern/reg_exp.h"
 
-// A pattern compiled once, then asked whether texts match it.
+// A pattern compiled once, then asked whether texts match it. It keeps the
+// state of a match and the folded text between calls, so that a walk asking
+// it of every name allocates nothing per name: one object must not be asked
+// from two threads at once.
 class textPattern {
 public:
     explicit textPattern(const std::string& pattern);
@@ -19,4 +24,6 @@ private:
     std::string patternText;
     regExp compiled;
     parseStatus status;
+    mutable matchContext context;
+    mutable std::vector<char> folded;
 };

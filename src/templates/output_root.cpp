@@ -59,7 +59,7 @@ outputRoot::~outputRoot() {
     if (!standInsPath.empty()) {
         // Only empty directories of this run's, in a directory only it can enter.
         std::error_code ignored;
-        std::filesystem::remove_all(standInsPath, ignored);
+        std::filesystem::remove_all(std::filesystem::u8path(standInsPath), ignored);
     }
 }
 

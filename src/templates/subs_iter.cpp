@@ -77,9 +77,12 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
                               const directory& in, const std::string& name) {
     // A template that is an earlier template's output, under --check, is
     // read in its new text.
-    const std::string readPath = outputs.readPathOf(path);
-    fileHandle file = readPath != path ? openPathForReading(readPath, readable::regularFiles)
-                                       : in.openForReading(name, readable::regularFiles, true);
+    fileHandle file = in.openForReading(name, readable::regularFiles, true);
+    const std::string readPath =
+        outputs.readPathOfOpened(path, file.isOpen() ? file.identity() : std::nullopt);
+    if (readPath != path) {
+        file = openPathForReading(readPath, readable::regularFiles);
+    }
     if (!file.isOpen()) {
         runRecord.message("Cannot open " + quoted(path) + " for input");
         runRecord.verdict(outputVerdict::failed);
@@ -87,7 +90,7 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     }
     const std::optional<fileIdentity> templateIdentity = file.identity();
     const unsigned templateMode = file.permissionBits();
-    std::optional<fileAccess> templateAccess = outputs.accessOf(readPath, file.access());
+    std::optional<fileAccess> templateAccess = outputs.accessOf(readPath, file.accessAsOpened());
     std::string templateAccessList = file.protectedAccessList();
     markedTextInput input(std::move(file), inBuffer, decodedBuffer);
     read.note(templateIdentity, readRole::template_);
@@ -131,7 +134,7 @@ void subsIter::expandTemplate(const std::string& path, const std::string& output
     }
     const bool utf16 = isUtf16(input.mark());
     const bool expanded = utf16 ? expandUtf16(path, outputPath, input, *output)
-                                : expansion.expand(path, input.text(), *output);
+                                : expansion.expand(path, walkingTrail(), input.text(), *output);
     // Its message and verdict are given.
     if (output->refused()) {
         output->abandon();
@@ -172,7 +175,7 @@ bool subsIter::expandUtf16(const std::string& path, const std::string& outputPat
     file.passBytesAsGiven();
     utf16Encoder encoder(file, input.mark());
     textOutput encoded(encoder, encodedBuffer);
-    const bool expanded = expansion.expand(path, input.text(), output, encoded);
+    const bool expanded = expansion.expand(path, walkingTrail(), input.text(), output, encoded);
     const bool encodedWhole = encoder.finish();
     if (input.fault() != utf16Fault::none) {
         reportUndecodable(runRecord, path, input.fault(), input.faultLine());

@@ -83,8 +83,14 @@ subsTable& templateExpansion::ownSubs() {
     return *localSubs;
 }
 
-bool templateExpansion::expand(const std::string& path, textInput& in, pendingOutput& output,
-                               textOutput& out) {
+bool templateExpansion::expand(const std::string& path, textInput& in, pendingOutput& output) {
+    const std::size_t end = path.find_last_of(pathSeparators);
+    const std::string parent = end == std::string::npos ? "." : path.substr(0, end + 1);
+    return expand(path, directoryTrail::openedAt(parent), in, output);
+}
+
+bool templateExpansion::expand(const std::string& path, const directoryTrail& templateDirectory,
+                               textInput& in, pendingOutput& output, textOutput& out) {
     written = &output;
     guard.startTemplate(output);
     std::string_view outputPath = path;
@@ -95,11 +101,12 @@ bool templateExpansion::expand(const std::string& path, textInput& in, pendingOu
     expander.escapeWith(escapeFilterFor(settings.escape, outputPath));
     bool expanded = false;
     try {
-        expanded = expandFile(path, in, out) && out.flush();
+        expanded = expandFile(path, templateDirectory, in, out) && out.flush();
     } catch (const std::bad_alloc&) {
         // What the expansion was building is gone; what it wrote so far
         // stays, and the next template starts afresh.
         filenames.clear();
+        directories.clear();
         expander.useTable(currentSubs());
         log.message("Not enough memory to expand " + quoted(path));
     }
@@ -127,8 +134,10 @@ void templateExpansion::hideSecretsFound(pendingOutput& output) {
     output.hide(std::move(hidden));
 }
 
-bool templateExpansion::expandFile(const std::string& name, textInput& in, textOutput& out) {
+bool templateExpansion::expandFile(const std::string& name, const directoryTrail& trail,
+                                   textInput& in, textOutput& out) {
     filenames.push_back(name);
+    directories.push_back(trail);
     if (settings.read != nullptr) {
         settings.read->note(in.identity(),
                             filenames.size() == 1 ? readRole::template_ : readRole::include);
@@ -136,6 +145,7 @@ bool templateExpansion::expandFile(const std::string& name, textInput& in, textO
     guard.enter(in.identity());
     const bool expanded = expandLines(in, out);
     guard.leave();
+    directories.pop_back();
     filenames.pop_back();
     if (in.stoppedAtEndOfFileMark()) {
         reportEndOfFileMark(log, name);
@@ -248,9 +258,17 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
     if (end != std::string::npos) {
         newFile.insert(0, thisFile, 0, end + 1);
     }
-    // Opened first: a cycle is told by what the name leads to.
-    const std::string readPath = outputs.readPathOf(newFile);
-    fileHandle file = openPathForReading(readPath, readable::regularFiles);
+    // Opened first: a cycle is told by what the name leads to. The name is
+    // followed from the including file's directory a name at a time, so a
+    // path of any length opens; a preview's new text lies by a short path.
+    directoryTrail::openedFile opened = directories.back().open(name, readable::regularFiles, true);
+    const std::string readPath = outputs.readPathOfOpened(
+        newFile, opened.file.isOpen() ? opened.file.identity() : std::nullopt);
+    if (readPath != newFile) {
+        opened = {openPathForReading(readPath, readable::regularFiles),
+                  directories.back().toDirectoryOf(name)};
+    }
+    fileHandle& file = opened.file;
     const std::optional<fileIdentity> identity =
         file.isOpen() ? file.identity() : std::optional<fileIdentity>();
     if (const auto verdict = guard.beforeReading(newFile, identity);
@@ -283,7 +301,7 @@ bool templateExpansion::include(std::string_view name, textOutput& out) {
     if (!written->admitSource(newFile, access)) {
         return false;
     }
-    bool expanded = expandFile(newFile, input.text(), out);
+    bool expanded = expandFile(newFile, opened.in, input.text(), out);
     if (input.fault() != utf16Fault::none) {
         reportUndecodable(log, newFile, input.fault(), input.faultLine());
         expanded = false;

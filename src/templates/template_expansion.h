@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/directory_trail.h"
 #include "io/text_file.h"
 #include "outputs/output_mode.h"
 #include "record/run_log.h"
@@ -55,13 +56,17 @@ public:
     templateExpansion& operator=(const templateExpansion&) = delete;
 
     // Expands in, the template called path, into output's text and flushes
-    // it; false when the text is incomplete. Includes are joined to the
-    // template's directory.
-    bool expand(const std::string& path, textInput& in, pendingOutput& output) {
-        return expand(path, in, output, output.text());
+    // it; false when the text is incomplete. Includes are looked up from the
+    // template's directory, held as the trail templateDirectory.
+    bool expand(const std::string& path, const directoryTrail& templateDirectory, textInput& in,
+                pendingOutput& output) {
+        return expand(path, templateDirectory, in, output, output.text());
     }
     // The same into out, which stands for output's text: its encoding.
-    bool expand(const std::string& path, textInput& in, pendingOutput& output, textOutput& out);
+    bool expand(const std::string& path, const directoryTrail& templateDirectory, textInput& in,
+                pendingOutput& output, textOutput& out);
+    // The same with the template's directory opened by its path.
+    bool expand(const std::string& path, textInput& in, pendingOutput& output);
 
     // A keyword directive whose value would be longer than this, written
     // out or made by its tokens, is refused: a few lines that each double a
@@ -76,8 +81,9 @@ private:
     const subsTable& currentSubs() const { return localSubs ? *localSubs : *globalSubs; }
     // The private table, copied from the run's table on first use.
     subsTable& ownSubs();
-    // Expands in, the file called name, into out.
-    bool expandFile(const std::string& name, textInput& in, textOutput& out);
+    // Expands in, the file called name in the directory held as trail, into out.
+    bool expandFile(const std::string& name, const directoryTrail& trail, textInput& in,
+                    textOutput& out);
     // False after a read error, a failed output or a failed include.
     bool expandLines(textInput& in, textOutput& out);
     bool carryOutDirective(std::string_view directive, textOutput& out);
@@ -112,6 +118,9 @@ private:
     // an include it holds is expanded.
     std::vector<char> lineBuffer;
     std::vector<std::string> filenames;
+    // The directory of each of those files, where the names it includes are
+    // looked up.
+    std::vector<directoryTrail> directories;
     // One read buffer per include depth: an including file's unread data must
     // survive its includes. A deque keeps the buffers in place as it grows.
     std::deque<std::vector<char>> includeBuffers;

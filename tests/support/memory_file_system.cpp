@@ -266,9 +266,12 @@ int memoryFileSystem::openDescriptor(const nodePointer& file) {
     return nextDescriptor++;
 }
 
-// As the system's files come: their identity and mode read as they open.
+// As the system's files come: their identity, access and size read as they
+// open.
 fileHandle memoryFileSystem::handleOf(const nodePointer& file) {
-    return fileHandle(openDescriptor(file), fileIdentity{volume, file->number}, file->mode & 0777);
+    return fileHandle(openDescriptor(file), fileIdentity{volume, file->number},
+                      fileAccess{file->owner, file->group, file->mode & 0777},
+                      static_cast<std::int64_t>(file->bytes.size()));
 }
 
 std::intptr_t memoryFileSystem::holdDirectory(const nodePointer& found) {
@@ -499,7 +502,12 @@ std::intptr_t memoryFileSystem::subdirectory(std::intptr_t at, const std::string
     return holdDirectory(child(at, name, false));
 }
 
+// ".." leads to the parent, as an include's path may climb a name at a time.
 std::intptr_t memoryFileSystem::linkedDirectory(std::intptr_t at, const std::string& name) {
+    const nodePointer in = heldDirectory(at);
+    if (in && name == "..") {
+        return holdDirectory(in->parent->shared_from_this());
+    }
     return holdDirectory(child(at, name, true));
 }
 

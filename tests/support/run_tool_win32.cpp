@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "io/utf8_win32.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
@@ -62,8 +63,8 @@ toolResult runTool(const std::vector<std::string>& arguments, const fs::path& wo
                    const std::string& standardInput) {
     scratchDir capture;
     capture.write("stdin", standardInput);
-    const std::string program = toolPath().string();
-    std::string commandLine = quoteArgument(program);
+    // Arguments are UTF-8, and reach the tool as the characters they spell.
+    std::string commandLine = quoteArgument(toolPath().u8string());
     for (const std::string& argument : arguments) {
         commandLine += ' ' + quoteArgument(argument);
     }
@@ -74,16 +75,17 @@ toolResult runTool(const std::vector<std::string>& arguments, const fs::path& wo
                             &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE out = inheritableFile(capture.at("stdout"));
     HANDLE err = inheritableFile(capture.at("stderr"));
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const std::string directory = workingDirectory.string();
-    const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        0, nullptr, directory.c_str(), &startup, &process);
+    std::wstring wideCommandLine = utf16From(commandLine).value_or(std::wstring());
+    const BOOL started =
+        CreateProcessW(toolPath().wstring().c_str(), wideCommandLine.data(), nullptr, nullptr, TRUE,
+                       0, nullptr, workingDirectory.wstring().c_str(), &startup, &process);
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
