@@ -68,7 +68,7 @@ inline std::size_t bitCount(std::uint64_t bits) {
 // which spares a loop whose end would be mispredicted on most blocks. So
 // offsets needs room for listed entries whatever the count (blocks listed one
 // after the other never need more than one entry a byte).
-constexpr std::size_t listed = 8;
+constexpr std::size_t listed = 4;
 inline std::size_t listOffsets(std::uint64_t found, std::uint16_t offset, std::uint16_t* offsets) {
     const std::size_t count = bitCount(found);
     // The top bit stands in for the dollar signs used up, as the lowest set

@@ -271,6 +271,7 @@ lineExpander::blocksEnd lineExpander::writeBlocks(const char* begin, const char*
     const char* next = begin;
     const char* chunk = begin;
     std::uint16_t offsets[listedChunk];
+    const unsigned told = cachedValue::refused | (observer != nullptr ? cachedValue::missing : 0);
     while (end - chunk >= static_cast<std::ptrdiff_t>(blockRoom)) {
         const std::size_t blocks =
             std::min(listedChunk, static_cast<std::size_t>(end - chunk) - fixedCopy) /
@@ -293,8 +294,7 @@ lineExpander::blocksEnd lineExpander::writeBlocks(const char* begin, const char*
             if (packedName packed; shortName::pack(name, parenthesized, packed)) {
                 value = &cache.findPacked(packed, name);
                 const bool known = value->text != nullptr;
-                // Only an unknown value is refused.
-                if (!value->refusedBy.empty() || (observer != nullptr && !known)) {
+                if ((value->tellable & told) != 0) {
                     tellMiss(observer, dollar, {name, packed.length}, parenthesized, value);
                 }
                 // No branch on the name being known, which varies at random

@@ -25,6 +25,10 @@ struct cachedValue {
     std::string_view refusedBy;
     // The filter did not refuse the value but would have made it too long.
     bool madeTooLong = false;
+    // What the scans must tell of, as bits: one test for every token.
+    static constexpr unsigned refused = 1;
+    static constexpr unsigned missing = 2;
+    unsigned tellable = 0;
 
     paddedText padded() const { return {size <= shortPiece ? shortCopy : text->data(), size}; }
 };
@@ -286,6 +290,8 @@ private:
             value.refusedBy = result.filter;
             value.madeTooLong = result.outcome == formOutcome::tooLong;
         }
+        value.tellable = (value.refusedBy.empty() ? 0 : cachedValue::refused) |
+                         (value.text == nullptr ? cachedValue::missing : 0);
         if (value.text == nullptr) {
             return value;
         }

@@ -165,3 +165,45 @@ TEST(expandText, escapesTokensWithoutFiltersAndTellsOfRefusals) {
     iter.escapeWith(findValueFilter("xml"));
     EXPECT_EQ(iter.expandValue("$CTL"), "x\x01y") << "values are not escaped";
 }
+
+namespace {
+
+struct blockTellCase {
+    std::string token;
+    bool observingMisses;
+    std::vector<std::string> names, bareNames, refusals;
+};
+
+// Tokens amid a long line go through the scan of whole blocks, which must
+// tell of misses only to an observer of misses, and of refusals always.
+TEST(expandLine, tellsOfMissesAndRefusalsAmidALongLine) {
+    const blockTellCase cases[] = {
+        {"$(NOPE)", true, {"NOPE"}, {}, {}},
+        {"$(NOPE)", false, {}, {}, {}},
+        {"$NOPE", true, {}, {"NOPE"}, {}},
+        {"$K", true, {}, {}, {}},
+        {"$(K)", true, {}, {}, {}},
+        {"$(CTL|xml)", true, {}, {}, {"CTL|xml xml 0"}},
+        {"$(CTL|xml)", false, {}, {}, {"CTL|xml xml 0"}},
+    };
+    const subsTable table = tableOf({{"CTL", "x\x01y"}, {"K", "v"}});
+    const std::string padding(150, '.');
+    for (const blockTellCase& c : cases) {
+        lineExpander iter(table);
+        recordedMisses misses;
+        recordedRefusals refusals;
+        iter.observeMisses(c.observingMisses ? &misses : nullptr);
+        iter.observeRefusals(&refusals);
+        const std::string line = padding + c.token + padding;
+        std::string storage = line + std::string(64, '\0');
+        std::string written;
+        stringSink sink(written);
+        std::vector<char> buffer;
+        textOutput out(sink, buffer);
+        iter.expandLine({storage.data(), line.size(), true}, out);
+        EXPECT_EQ(misses.names, c.names) << c.token;
+        EXPECT_EQ(misses.bareNames, c.bareNames) << c.token;
+        EXPECT_EQ(refusals.told, c.refusals) << c.token << " observing " << c.observingMisses;
+    }
+}
+}  // namespace
