@@ -77,6 +77,20 @@ TEST(expandValue, tellsTheObserverOfEachParenthesizedTokenLeftAsWritten) {
 
 }  // namespace
 
+// The line expanded as one line of a text, whose tokens are looked at in
+// blocks.
+std::string expandedAsLongLine(lineExpander& iter, const std::string& line) {
+    // Readable bytes after the line, as a text input leaves them.
+    std::string storage = line + std::string(64, '\0');
+    std::string written;
+    stringSink sink(written);
+    std::vector<char> buffer;
+    textOutput out(sink, buffer);
+    iter.expandLine({storage.data(), line.size(), true}, out);
+    out.flush();
+    return written;
+}
+
 struct formCase {
     std::string text;
     std::string expanded;
@@ -114,16 +128,9 @@ TEST(expandValue, readsNameDefaultAndFiltersWhereTheTextIsNoKeyword) {
         lineExpander iter(table);
         EXPECT_EQ(iter.expandValue(c.text), c.expanded) << c.text;
         EXPECT_EQ(iter.expandedLength(c.text), c.expanded.size()) << c.text;
-        const std::string line = padding + c.text + padding + c.text + padding;
-        // Readable bytes after the line, as a text input leaves them.
-        std::string storage = line + std::string(64, '\0');
-        std::string written;
-        stringSink sink(written);
-        std::vector<char> buffer;
-        textOutput out(sink, buffer);
-        iter.expandLine({storage.data(), line.size(), true}, out);
-        out.flush();
-        EXPECT_EQ(written, padding + c.expanded + padding + c.expanded + padding + "\n") << c.text;
+        EXPECT_EQ(expandedAsLongLine(iter, padding + c.text + padding + c.text + padding),
+                  padding + c.expanded + padding + c.expanded + padding + "\n")
+            << c.text;
     }
 }
 
@@ -194,13 +201,7 @@ TEST(expandLine, tellsOfMissesAndRefusalsAmidALongLine) {
         recordedRefusals refusals;
         iter.observeMisses(c.observingMisses ? &misses : nullptr);
         iter.observeRefusals(&refusals);
-        const std::string line = padding + c.token + padding;
-        std::string storage = line + std::string(64, '\0');
-        std::string written;
-        stringSink sink(written);
-        std::vector<char> buffer;
-        textOutput out(sink, buffer);
-        iter.expandLine({storage.data(), line.size(), true}, out);
+        expandedAsLongLine(iter, padding + c.token + padding);
         EXPECT_EQ(misses.names, c.names) << c.token;
         EXPECT_EQ(misses.bareNames, c.bareNames) << c.token;
         EXPECT_EQ(refusals.told, c.refusals) << c.token << " observing " << c.observingMisses;
