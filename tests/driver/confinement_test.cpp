@@ -11,6 +11,9 @@
 #include "support/fixed_machine.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
+#ifndef _WIN32
+#include "support/swap_race.h"
+#endif
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -99,17 +102,6 @@ TEST(Confinement, ControlBytesNeverReachTheTerminal) {
 }
 
 #ifndef _WIN32
-// Every name under dir, with the bytes of its regular files.
-std::vector<std::string> contentsOf(const fs::path& dir) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        found.push_back(entry.path().lexically_relative(dir).generic_string() + ": " +
-                        (entry.is_regular_file() ? readBytes(entry.path()) : ""));
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 // Secrets stay as private as their templates: a new output takes its
 // template's permission bits, less the umask, never a set-ID or sticky bit;
 // an existing output keeps its own, less the bits for those who may not
@@ -188,25 +180,11 @@ TEST(Confinement, ALinkSwappedInDuringRunsLeadsNoWriteOutOfTheTree) {
     dir.write("outside/deep/victim", "precious\n");
     fs::create_directory_symlink(dir.path() / "outside", dir.path() / "tree/swap");
     const std::vector<std::string> before = contentsOf(dir.path() / "outside");
-    std::atomic<bool> running{true};
-    std::atomic<int> swaps{0};
-    std::thread swapper([&] {
-        const std::string one = dir.at("tree/sub");
-        const std::string other = dir.at("tree/swap");
-        while (running) {
-            if (::renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0) {
-                ++swaps;
-            }
-        }
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int runs = 0;
-    for (; runs < 60 && std::chrono::steady_clock::now() < deadline; ++runs) {
-        runIn(dir, {"tree", "subs", runs % 2 == 0 ? "--atomic" : "--strict"});
-    }
-    running = false;
-    swapper.join();
-    EXPECT_GT(swaps, runs);
+    const swapRace race = exchangeDuringRuns(
+        dir.at("tree/sub"), dir.at("tree/swap"), 60, std::chrono::seconds(20), [&](int run) {
+            runIn(dir, {"tree", "subs", run % 2 == 0 ? "--atomic" : "--strict"});
+        });
+    EXPECT_GT(race.exchanges, race.runs);
     EXPECT_EQ(contentsOf(dir.path() / "outside"), before);
 }
 #endif

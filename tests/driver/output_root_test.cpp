@@ -16,6 +16,9 @@
 #include "support/moved_clock.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
+#ifndef _WIN32
+#include "support/swap_race.h"
+#endif
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -28,21 +31,6 @@ namespace fs = std::filesystem;
 // --output-root: the templates' tree is only read, and every output is
 // written under the root, with the confinement of a run over one tree.
 namespace {
-
-// Every name under dir, links as links, with the bytes of its regular files.
-std::vector<std::string> contentsOf(const fs::path& dir) {
-    std::vector<std::string> found;
-    if (!fs::exists(dir)) {
-        return found;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        const bool file = entry.is_regular_file() && !entry.is_symlink();
-        found.push_back(entry.path().lexically_relative(dir).generic_string() + ": " +
-                        (file ? readBytes(entry.path()) : ""));
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
 void makeTemplates(const scratchDir& dir) {
     dir.write("subs", "NAME=web1\n");
@@ -321,25 +309,12 @@ TEST(OutputRoot, ALinkSwappedInDuringRunsLeadsNoWriteOutOfTheRoot) {
     dir.makeDirectory("out/sub");
     fs::create_directory_symlink(dir.path() / "outside", dir.path() / "out/swap");
     const std::vector<std::string> before = contentsOf(dir.path() / "outside");
-    std::atomic<bool> running{true};
-    std::atomic<int> swaps{0};
-    std::thread swapper([&] {
-        const std::string one = dir.at("out/sub");
-        const std::string other = dir.at("out/swap");
-        while (running) {
-            if (::renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0) {
-                ++swaps;
-            }
-        }
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    int runs = 0;
-    for (; runs < 40 && std::chrono::steady_clock::now() < deadline; ++runs) {
-        runIn(dir, {"tree", "subs", "--output-root=out", runs % 2 == 0 ? "--atomic" : "--strict"});
-    }
-    running = false;
-    swapper.join();
-    EXPECT_GT(swaps, runs);
+    const swapRace race = exchangeDuringRuns(
+        dir.at("out/sub"), dir.at("out/swap"), 40, std::chrono::seconds(15), [&](int run) {
+            runIn(dir,
+                  {"tree", "subs", "--output-root=out", run % 2 == 0 ? "--atomic" : "--strict"});
+        });
+    EXPECT_GT(race.exchanges, race.runs);
     EXPECT_EQ(contentsOf(dir.path() / "outside"), before);
 }
 #endif

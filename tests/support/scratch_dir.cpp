@@ -62,3 +62,17 @@ std::string readBytes(const fs::path& file) {
     in.read(content.data(), static_cast<std::streamsize>(content.size()));
     return content;
 }
+
+std::vector<std::string> contentsOf(const fs::path& dir) {
+    std::vector<std::string> found;
+    if (!fs::exists(dir)) {
+        return found;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const bool file = entry.is_regular_file() && !entry.is_symlink();
+        found.push_back(entry.path().lexically_relative(dir).generic_string() + ": " +
+                        (file ? readBytes(entry.path()) : ""));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}

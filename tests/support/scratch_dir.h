@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object ends.
@@ -27,3 +28,7 @@ private:
 
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string readBytes(const std::filesystem::path& file);
+
+// Every name under dir, links as links, with the bytes of its regular files,
+// sorted; nothing where dir is missing.
+std::vector<std::string> contentsOf(const std::filesystem::path& dir);
