@@ -2,22 +2,14 @@
 
 #include <algorithm>
 
-namespace {
-
-char foldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-}  // namespace
-
 bool keywordLess::operator()(const std::string& a, const std::string& b) const {
     const std::size_t shorter = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < shorter; ++i) {
         if (a[i] == b[i]) {
             continue;
         }
-        auto foldedA = static_cast<signed char>(foldAscii(a[i]));
-        auto foldedB = static_cast<signed char>(foldAscii(b[i]));
+        auto foldedA = static_cast<signed char>(foldKeywordByte(a[i]));
+        auto foldedB = static_cast<signed char>(foldKeywordByte(b[i]));
         if (foldedA != foldedB) {
             return foldedA < foldedB;
         }

@@ -10,6 +10,11 @@
 
 class secretKeys;
 
+// A byte of a keyword as keywords compare: ASCII letters in lower case.
+inline char foldKeywordByte(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 // The order of keywords: ASCII letters compare without regard to case;
 // differing bytes compare as signed 8-bit values after folding.
 struct keywordLess {

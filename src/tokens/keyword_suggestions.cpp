@@ -4,10 +4,6 @@
 
 namespace {
 
-char folded(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool isUpperLetter(char c) {
     return c >= 'A' && c <= 'Z';
 }
@@ -52,12 +48,13 @@ std::size_t keywordSuggestions::distance(std::string_view name, std::string_view
         std::vector<std::size_t>& row = *current;
         row[low - 1] = low == 1 && i <= limit ? i : beyond;
         std::size_t rowLeast = row[low - 1];
-        const char a = folded(name[i - 1]);
+        const char a = foldKeywordByte(name[i - 1]);
         for (std::size_t j = low; j <= high; ++j) {
-            const char b = folded(keyword[j - 1]);
+            const char b = foldKeywordByte(keyword[j - 1]);
             std::size_t cell = std::min(
                 {(*previous)[j] + 1, row[j - 1] + 1, (*previous)[j - 1] + (a == b ? 0 : 1)});
-            if (i > 1 && j > 1 && a == folded(keyword[j - 2]) && folded(name[i - 2]) == b) {
+            if (i > 1 && j > 1 && a == foldKeywordByte(keyword[j - 2]) &&
+                foldKeywordByte(name[i - 2]) == b) {
                 cell = std::min(cell, (*before)[j - 2] + 1);
             }
             row[j] = std::min(cell, beyond);
