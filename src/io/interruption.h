@@ -31,3 +31,6 @@ void noteInterruption(int signalNumber);
 int takeInterruption();
 // Ends the process as the request would have, had it not been watched.
 [[noreturn]] void endAsInterrupted(int signalNumber);
+// For a thread the run starts: requests are noted by the main thread alone,
+// whose waits they must cut short.
+void keepInterruptionsFromThisThread();

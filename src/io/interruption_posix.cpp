@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,4 +41,13 @@ void endAsInterrupted(int signalNumber) {
     ::raise(signalNumber);
     // Where the signal's default is ignored: the shell's status for it.
     ::_exit(128 + signalNumber);
+}
+
+void keepInterruptionsFromThisThread() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int number : watched) {
+        sigaddset(&blocked, number);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }

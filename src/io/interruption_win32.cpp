@@ -38,3 +38,6 @@ interruptionWatch::~interruptionWatch() {
 void endAsInterrupted(int /*signalNumber*/) {
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
+
+// Console control events come on a thread of their own.
+void keepInterruptionsFromThisThread() {}

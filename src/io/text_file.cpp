@@ -75,6 +75,14 @@ textInput::lineRead textInput::readLine(std::vector<char>& lines, std::size_t lo
     }
 }
 
+void textInput::moveTo(std::vector<char>& spare) {
+    spare.resize(std::max(spare.size(), buffer.size()));
+    std::memcpy(spare.data(), buffer.data() + begin, end - begin);
+    buffer.swap(spare);
+    end -= begin;
+    begin = 0;
+}
+
 std::string_view textInput::peek(std::size_t count) {
     while (end - begin < count && !exhausted()) {
         fill();

@@ -130,6 +130,10 @@ public:
         lineFeeds += countLineFeeds(buffer.data() + begin, count);
         begin += count;
     }
+    // Reads on in spare's storage, which takes the bytes not yet handed out,
+    // and gives spare the storage read so far: what buffered() gave stays
+    // where it is, for as long as spare keeps it.
+    void moveTo(std::vector<char>& spare);
     // The number of the line that the next byte handed out belongs to,
     // counted from 1.
     std::uint64_t lineNumber() const { return lineFeeds + 1; }
@@ -223,6 +227,16 @@ public:
         }
     }
     void write(std::string_view text) { write(text.data(), text.size()); }
+    // Bytes of a buffer of the caller's: a large piece goes on from there,
+    // after what is buffered, without a copy.
+    void writeHeld(const char* data, std::size_t size) {
+        if (size < bufferSize / 4) {
+            write(data, size);
+        } else {
+            flush();
+            deliver(data, size);
+        }
+    }
     void write(paddedText text) {
         if (text.isShort() && buffer.size() - used >= shortPiece) {
             used = static_cast<std::size_t>(text.copyShortTo(buffer.data() + used) - buffer.data());

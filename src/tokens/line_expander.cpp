@@ -5,6 +5,7 @@
 
 #include "io/line_count.h"
 #include "tokens/dollar_search.h"
+#include "tokens/line_sharing.h"
 #include "tokens/short_name.h"
 #include "tokens/token_syntax.h"
 #include "tokens/word_bytes.h"
@@ -84,12 +85,14 @@ void lineExpander::useTable(const subsTable& newTable) {
     }
     lookups.forget();
     valueLookups.forget();
+    ++tableChanges;
 }
 
 void lineExpander::keywordSet(std::size_t keywordLength) {
     longestKeyword = std::max(longestKeyword, keywordLength);
     lookups.forget();
     valueLookups.forget();
+    ++tableChanges;
 }
 
 std::uint64_t lineExpander::streamedLineOf(const char* at) {
@@ -360,6 +363,14 @@ const char* lineExpander::writeLines(const char* begin, const char* end, bool so
 }
 
 void lineExpander::expandText(textInput& in, textOutput& out) {
+    // Whatever ends the expansion, the second thread's lines are written
+    // first, or forgotten when it ends by a throw.
+    struct sharedLinesEnd {
+        lineExpander& expander;
+        textOutput& out;
+        ~sharedLinesEnd() { expander.dropShared(); }
+        void finish() { expander.finishShared(out); }
+    } shared{*this, out};
     bool atLineStart = true;
     bool afterNul = false;  // no more tokens on this line
     while (!out.failed()) {
@@ -368,6 +379,7 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
         const char* const begin = text.data();
         const char* const end = begin + text.size();
         const char* at = begin;
+        const char* handedOut = begin;  // what in has handed out
         countedTo = begin;
         countedLine = in.lineNumber();
         bool directive = false;
@@ -382,6 +394,29 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
                 }
             }
             const char* textEnd = nextDirective(at, end, softEnd);
+            if (!atLineStart &&
+                textEnd - at >= static_cast<std::ptrdiff_t>(lineSharingLimits::leastShared)) {
+                // The line begun, so that the next ones may be shared.
+                if (const char* lineEnd = findByte(at, textEnd, lineFeed); lineEnd != nullptr) {
+                    shared.finish();
+                    at = writeLines(at, lineEnd + 1, false, afterNul, out);
+                    atLineStart = true;
+                }
+            }
+            if (atLineStart) {
+                if (const char* linesEnd = shareLines(at, textEnd, in, handedOut, out);
+                    linesEnd != at) {
+                    at = linesEnd;
+                    if (at == textEnd) {
+                        continue;
+                    }
+                    if (softEnd && textEnd == end &&
+                        end - at < static_cast<std::ptrdiff_t>(heldLineRest)) {
+                        break;  // the start of a line: the next read completes it
+                    }
+                }
+            }
+            shared.finish();
             const char* held = writeLines(at, textEnd, softEnd && textEnd == end, afterNul, out);
             if (held > begin) {
                 atLineStart = held[-1] == lineFeed;
@@ -391,8 +426,11 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
                 break;
             }
         }
-        in.skip(static_cast<std::size_t>(at - begin));
+        in.skip(static_cast<std::size_t>(at - handedOut));
         countedTo = nullptr;
+        if (directive || !softEnd) {
+            shared.finish();
+        }
         if (directive) {
             return;
         }
@@ -404,6 +442,7 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
         }
         in.readMore();
     }
+    shared.finish();
 }
 
 void lineExpander::expandLine(const textLine& line, textOutput& out) {

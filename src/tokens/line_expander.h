@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,13 @@ public:
 // block at a time, names are looked up through a cache, and the output is
 // written in place. A line of any length is expanded in windows, of which no
 // more than a token's worth is ever held back, so memory stays within a few
-// buffers; every scan remembers what it found, so time stays linear.
+// buffers; every scan remembers what it found, so time stays linear. The
+// whole lines of a large template are shared with a second thread.
 class lineExpander {
 public:
     // The table must outlive its use; see useTable.
     explicit lineExpander(const subsTable& table);
+    ~lineExpander();
 
     // Names are looked up in table from now on. A keyword set in it later
     // must be told through keywordSet.
@@ -56,7 +59,10 @@ public:
     // Every token of the text lines without a filter of its own goes through
     // this filter from now on; null for none. Values are not escaped: the
     // text lines that use them are.
-    void escapeWith(valueFilter filter) { lookups.escapeWith(filter); }
+    void escapeWith(valueFilter filter) {
+        lookups.escapeWith(filter);
+        ++tableChanges;
+    }
 
     // A $(...) token of a name, default and filters may be this much longer
     // than the longest keyword, so that a token is told from its first
@@ -73,8 +79,10 @@ public:
     // The size expandValue would give, without building it or telling the
     // observer.
     std::size_t expandedLength(std::string_view text);
+    // The bytes of text lines the second thread has expanded.
+    std::uint64_t bytesShared() const;
     // The values of secret keywords found since the last call.
-    secretsFound takeSecretsFound() { return lookups.takeSecrets(); }
+    secretsFound takeSecretsFound();
 
 private:
     // Where the search for a ')' or line feed last ended, so that the
@@ -131,6 +139,32 @@ private:
     // is looked for on their line.
     const char* writeLines(const char* begin, const char* end, bool softEnd, bool& afterNul,
                            textOutput& out);
+
+    // Whole lines of a large text, the later ones expanded on a second
+    // thread while this one expands the earlier ones.
+    struct lineSharing;
+    // A window's last line, begun and not ended, is left for the next read
+    // up to this length, so that the next window starts with a whole line.
+    static constexpr std::size_t heldLineRest = 64 * 1024;
+    std::unique_ptr<lineSharing> sharing;
+    // Changes of the table, of what keywords it may hold and of the escaping,
+    // which the second thread's expander must follow.
+    std::uint64_t tableChanges = 0;
+    // Expands the whole lines of [begin, end) (begin is a line start), or
+    // hands some of them to the second thread; returns the end of those
+    // lines, or begin where the text is too short to share. Every byte
+    // before the returned end is then handed out of in: handedOut is where
+    // that stands. The other thread's lines reach out later, before
+    // anything else does (see finishShared).
+    const char* shareLines(const char* begin, const char* end, textInput& in,
+                           const char*& handedOut, textOutput& out);
+    // Writes what the second thread still holds.
+    void finishShared(textOutput& out);
+    // Writes the lines a job of the second thread expanded, or expands them
+    // here where it could not.
+    void deliverShared(int job, textOutput& out);
+    // Waits for the second thread and forgets what it expanded.
+    void dropShared();
 
     const subsTable* table;
     // No keyword is longer: a longer name needs no lookup, and no more of a

@@ -96,6 +96,19 @@ struct secretsFound {
             return;
         }
         keywords.insert(keyword);
+        addValue(value);
+    }
+    // What another lookup found besides.
+    void merge(secretsFound other) {
+        keywords.merge(other.keywords);
+        overflowed = overflowed || other.overflowed;
+        for (const std::string& value : other.values) {
+            addValue(value);
+        }
+    }
+
+private:
+    void addValue(const std::string& value) {
         if (overflowed || values.count(value) > 0) {
             return;
         }
@@ -195,6 +208,7 @@ public:
     // Every token without a filter of its own goes through this one; null
     // for none.
     bool escaping() const { return escape != nullptr; }
+    valueFilter escapeFilter() const { return escape; }
     void escapeWith(valueFilter filter) {
         if (filter != escape) {
             escape = filter;

@@ -1,0 +1,86 @@
+#include "tokens/helper_thread.h"
+
+#include "io/interruption.h"
+
+namespace {
+
+// Some tens of microseconds: about the time a sleeping thread takes to wake.
+constexpr int spinRounds = 1 << 14;
+
+void pauseSpin() {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+helperThread::helperThread() : thread([this] { serve(); }) {}
+
+helperThread::~helperThread() {
+    if (posted) {
+        wait();
+    }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        state.store(stopping);
+    }
+    changed.notify_all();
+    thread.join();
+}
+
+template <typename Ready>
+int helperThread::spinUntil(Ready ready) const {
+    int now = state.load(std::memory_order_acquire);
+    for (int round = 0; !ready(now) && round < spinRounds; ++round) {
+        pauseSpin();
+        now = state.load(std::memory_order_acquire);
+    }
+    return now;
+}
+
+void helperThread::post(void (*newJob)(void*), void* newContext) {
+    {
+        std::lock_guard<std::mutex> held(lock);
+        job = newJob;
+        context = newContext;
+        state.store(waiting, std::memory_order_release);
+    }
+    posted = true;
+    changed.notify_one();
+}
+
+bool helperThread::wait() {
+    posted = false;
+    if (state.load(std::memory_order_acquire) == done) {
+        state.store(idle, std::memory_order_relaxed);
+        return true;
+    }
+    const auto ended = [](int now) { return now == done; };
+    if (!ended(spinUntil(ended))) {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [this, &ended] { return ended(state.load()); });
+    }
+    state.store(idle, std::memory_order_relaxed);
+    return false;
+}
+
+void helperThread::serve() {
+    keepInterruptionsFromThisThread();
+    const auto called = [](int now) { return now == waiting || now == stopping; };
+    for (;;) {
+        if (!called(spinUntil(called))) {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [this, &called] { return called(state.load()); });
+        }
+        if (state.load(std::memory_order_acquire) == stopping) {
+            return;
+        }
+        job(context);
+        {
+            std::lock_guard<std::mutex> held(lock);
+            state.store(done, std::memory_order_release);
+        }
+        changed.notify_one();
+    }
+}
