@@ -259,6 +259,8 @@ public:
         flush();
         sink.passBytesAsGiven();
     }
+    // The bytes written since the buffer was last flushed.
+    std::size_t pending() const { return used; }
     // A write has failed; nothing more reaches the file. Buffered data is
     // only known to have failed once flushed.
     bool failed() const { return writeError; }

@@ -51,6 +51,9 @@ void helperThread::post(void (*newJob)(void*), void* newContext) {
 }
 
 bool helperThread::wait() {
+    if (!posted) {
+        return true;
+    }
     posted = false;
     if (state.load(std::memory_order_acquire) == done) {
         state.store(idle, std::memory_order_relaxed);

@@ -20,8 +20,8 @@ public:
     // Runs job(context) on the thread. A job posted before must have been
     // waited for; the job must not throw.
     void post(void (*job)(void*), void* context);
-    // Until the job posted last has ended; true when it had already ended,
-    // so that the caller never waited.
+    // Until the job posted last has ended; true when it had already ended
+    // (or was waited for before), so that the caller never waited.
     bool wait();
     // Whether a job was posted and not yet waited for.
     bool busy() const { return posted; }

@@ -160,7 +160,10 @@ private:
                            const char*& handedOut, textOutput& out);
     // Writes what the second thread still holds.
     void finishShared(textOutput& out);
-    // Writes the lines a job of the second thread expanded, or expands them
+    // Expands the pieces of a job from the front until the second thread's
+    // meet them, and waits for that thread.
+    void takeFront(int job, textOutput& out);
+    // Writes the pieces of a job the second thread expanded, or expands them
     // here where it could not.
     void deliverShared(int job, textOutput& out);
     // Waits for the second thread and forgets what it expanded.

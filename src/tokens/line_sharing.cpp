@@ -1,6 +1,5 @@
 #include "tokens/line_sharing.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,7 +15,50 @@ const char* lastLineFeed(const char* begin, const char* end) {
     return nullptr;
 }
 
+constexpr std::uint64_t frontHalf = 0xffffffffu;
+constexpr std::uint64_t backStep = std::uint64_t{1} << 32;
+
 }  // namespace
+
+bool lineExpander::lineSharing::job::take(bool fromFront, std::size_t& piece) {
+    std::uint64_t now = untaken.load(std::memory_order_acquire);
+    for (;;) {
+        const std::uint64_t front = now & frontHalf;
+        const std::uint64_t back = now >> 32;
+        if (front >= back) {
+            return false;
+        }
+        if (untaken.compare_exchange_weak(now, fromFront ? now + 1 : now - backStep,
+                                          std::memory_order_acq_rel)) {
+            piece = static_cast<std::size_t>(fromFront ? front : back - 1);
+            return true;
+        }
+    }
+}
+
+void lineExpander::lineSharing::run(void* context) {
+    auto& sharing = *static_cast<lineSharing*>(context);
+    job& work = sharing.jobs[sharing.posted];
+    work.output = heldOutput();
+    sharing.refusals.told = false;
+    bool whole = true;
+    try {
+        textOutput out(work.output, work.outputBuffer);
+        std::size_t piece = 0;
+        while (work.take(false, piece)) {
+            const std::size_t start = out.pending();
+            bool afterNul = false;
+            sharing.expander.writeLines(work.cuts[piece], work.cuts[piece + 1], false, afterNul,
+                                        out);
+            work.expanded[piece] = {start, out.pending() - start};
+        }
+        out.flush();
+        whole = !out.failed() && !sharing.refusals.told;
+    } catch (...) {
+        whole = false;  // expanded again by the first thread, where a failure is told
+    }
+    work.whole = whole;
+}
 
 lineExpander::~lineExpander() = default;
 
@@ -46,29 +88,34 @@ const char* lineExpander::shareLines(const char* begin, const char* end, textInp
     }
     lineSharing& shared = *sharing;
     const char* linesEnd = last + 1;
-    const char* split = begin + static_cast<std::size_t>(linesEnd - begin) * shared.share / 256;
-    if (const void* lineFeed =
-            std::memchr(split, '\n', static_cast<std::size_t>(linesEnd - split))) {
-        split = static_cast<const char*>(lineFeed) + 1;
-    }
-    in.skip(static_cast<std::size_t>(split - handedOut));
     const int nextIndex = shared.posted == 0 ? 1 : 0;
     lineSharing::job& next = shared.jobs[nextIndex];
+    in.skip(static_cast<std::size_t>(begin - handedOut));
     next.firstLine = in.lineNumber();
-    in.skip(static_cast<std::size_t>(linesEnd - split));
+    in.skip(static_cast<std::size_t>(linesEnd - begin));
     handedOut = linesEnd;
     // The window stays in the job's storage until the job's turn comes
     // again, two windows on: only the start of a line after it is copied.
     in.moveTo(next.storage);
-    next.text = split;
-    next.length = static_cast<std::size_t>(linesEnd - split);
-    shared.bytes += next.length;
+    next.text = begin;
+    next.length = static_cast<std::size_t>(linesEnd - begin);
+    next.cuts.clear();
+    for (const char* piece = begin; piece < linesEnd;) {
+        next.cuts.push_back(piece);
+        const char* lineFeed = linesEnd - piece > static_cast<std::ptrdiff_t>(pieceSize)
+                                   ? static_cast<const char*>(std::memchr(
+                                         piece + pieceSize, '\n',
+                                         static_cast<std::size_t>(linesEnd - piece - pieceSize)))
+                                   : nullptr;
+        piece = lineFeed != nullptr ? lineFeed + 1 : linesEnd;
+    }
+    next.cuts.push_back(linesEnd);
+    next.expanded.assign(next.pieces(), {0, 0});
+    next.untaken.store(std::uint64_t{next.pieces()} << 32);
 
     const int before = shared.posted;
     if (before >= 0) {
-        // This thread waited: it keeps more lines from now on, else fewer.
-        shared.share = shared.thread.wait() ? std::max(shared.share - shareStep, leastShare)
-                                            : std::min(shared.share + shareStep, mostShare);
+        takeFront(before, out);
     }
     if (shared.followedChanges != tableChanges) {
         shared.expander.table = table;
@@ -82,15 +129,34 @@ const char* lineExpander::shareLines(const char* begin, const char* end, textInp
     if (before >= 0) {
         deliverShared(before, out);
     }
-    bool afterNul = false;
-    writeLines(begin, split, false, afterNul, out);
     return linesEnd;
+}
+
+void lineExpander::takeFront(int index, textOutput& out) {
+    lineSharing::job& work = sharing->jobs[index];
+    const char* savedTo = countedTo;
+    const std::uint64_t savedLine = countedLine;
+    countedTo = work.text;
+    countedLine = work.firstLine;
+    std::size_t piece = 0;
+    while (work.take(true, piece)) {
+        bool afterNul = false;
+        writeLines(work.cuts[piece], work.cuts[piece + 1], false, afterNul, out);
+    }
+    countedTo = savedTo;
+    countedLine = savedLine;
+    sharing->thread.wait();
 }
 
 void lineExpander::deliverShared(int index, textOutput& out) {
     lineSharing::job& done = sharing->jobs[index];
-    if (done.expanded) {
-        out.writeHeld(done.output.data, done.output.size);
+    const std::size_t from = done.meeting();
+    sharing->bytes += static_cast<std::size_t>(done.cuts.back() - done.cuts[from]);
+    if (done.whole) {
+        for (std::size_t piece = from; piece < done.pieces(); ++piece) {
+            out.writeHeld(done.outputBuffer.data() + done.expanded[piece].first,
+                          done.expanded[piece].second);
+        }
         return;
     }
     // Expanded here, where refusals are told with their lines.
@@ -99,7 +165,7 @@ void lineExpander::deliverShared(int index, textOutput& out) {
     countedTo = done.text;
     countedLine = done.firstLine;
     bool afterNul = false;
-    writeLines(done.text, done.text + done.length, false, afterNul, out);
+    writeLines(done.cuts[from], done.cuts.back(), false, afterNul, out);
     countedTo = savedTo;
     countedLine = savedLine;
 }
@@ -109,13 +175,17 @@ void lineExpander::finishShared(textOutput& out) {
         return;
     }
     const int last = sharing->posted;
-    sharing->thread.wait();
+    takeFront(last, out);
     sharing->posted = -1;
     deliverShared(last, out);
 }
 
 void lineExpander::dropShared() {
     if (sharing != nullptr && sharing->posted >= 0) {
+        lineSharing::job& dropped = sharing->jobs[sharing->posted];
+        std::size_t piece = 0;
+        while (dropped.take(true, piece)) {
+        }
         sharing->thread.wait();
         sharing->posted = -1;
     }

@@ -1,15 +1,19 @@
 #pragma once
 
 // The whole lines of a large text, shared between this thread and a second
-// one: each window of the text read is split at a line start, the later
-// lines are copied and expanded on the other thread into a buffer of their
-// own, while this one expands the earlier lines, writes what the other
-// expanded of the window before, and reads the next window. Tokens never
-// cross a line feed, so lines expand alike wherever they are cut.
+// one. Each window read is cut into pieces at line starts: the other thread
+// expands pieces from the back, each into its own part of a buffer, while
+// this one writes what the other expanded of the window before and reads the
+// next window; then this thread expands pieces from the front, straight into
+// the output, until the two meet, and writes the other's pieces after its
+// own. Tokens never cross a line feed, so lines expand alike wherever they
+// are cut, and where the two meet follows how fast each one goes.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "io/text_file.h"
@@ -20,15 +24,12 @@ namespace lineSharingLimits {
 
 // Texts shorter than this are not worth a hand-over.
 inline constexpr std::size_t leastShared = 64 * 1024;
+// About this much text a piece: small enough that the thread that waits for
+// the other's last piece waits little.
+inline constexpr std::size_t pieceSize = 16 * 1024;
 // What the other thread may write for one window; lines that expand to more
 // are expanded again here, as they stream.
 inline constexpr std::size_t sharedOutputRoom = 4 * textOutput::bufferSize;
-// The share of a window's lines this thread keeps, in 256ths, and the step
-// by which it follows whichever thread waited for the other.
-inline constexpr unsigned firstShare = 96;
-inline constexpr unsigned shareStep = 4;
-inline constexpr unsigned leastShare = 16;
-inline constexpr unsigned mostShare = 240;
 
 }  // namespace lineSharingLimits
 
@@ -62,38 +63,40 @@ struct lineExpander::lineSharing {
         const char* text = nullptr;
         std::size_t length = 0;
         std::uint64_t firstLine = 0;  // the number of the first line
+        // Where each piece begins, and the end of the last one.
+        std::vector<const char*> cuts;
+        // The next piece of the front (low half) and the end of the pieces
+        // not yet taken from the back (high half): each thread takes one
+        // by changing its half, while the other cannot change its own.
+        std::atomic<std::uint64_t> untaken{0};
         std::vector<char> outputBuffer = std::vector<char>(lineSharingLimits::sharedOutputRoom);
         heldOutput output;
-        bool expanded = false;
+        // Where the other thread's expansion of each piece lies in output.
+        std::vector<std::pair<std::size_t, std::size_t>> expanded;
+        bool whole = false;  // the other thread expanded every piece it took
+
+        std::size_t pieces() const { return cuts.size() - 1; }
+        // The next piece from the front or the back; false when none is left.
+        bool take(bool fromFront, std::size_t& piece);
+        // The first piece the other thread took, once both are done.
+        std::size_t meeting() const {
+            return static_cast<std::size_t>(untaken.load() & 0xffffffffu);
+        }
     };
 
     explicit lineSharing(const subsTable& table) : expander(table) {
         expander.observeRefusals(&refusals);
     }
 
-    static void run(void* context) {
-        auto& sharing = *static_cast<lineSharing*>(context);
-        job& work = sharing.jobs[sharing.posted];
-        work.output = heldOutput();
-        sharing.refusals.told = false;
-        try {
-            textOutput out(work.output, work.outputBuffer);
-            bool afterNul = false;
-            sharing.expander.writeLines(work.text, work.text + work.length, false, afterNul, out);
-            out.flush();
-            work.expanded = !out.failed() && !sharing.refusals.told;
-        } catch (...) {
-            work.expanded = false;  // expanded again here, where a failure is told
-        }
-    }
+    // What the other thread does with the job posted.
+    static void run(void* context);
 
     lineExpander expander;
     refusalFlag refusals;
     job jobs[2];
     int posted = -1;  // the job the other thread has, or -1
     std::uint64_t followedChanges = ~std::uint64_t{0};
-    unsigned share = lineSharingLimits::firstShare;
-    std::uint64_t bytes = 0;  // handed to the other thread
+    std::uint64_t bytes = 0;  // expanded by the other thread
     // Last: it ends, waiting for its job, before the members above.
     helperThread thread;
 };
