@@ -395,8 +395,11 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
             }
             const char* textEnd = nextDirective(at, end, softEnd);
             if (!atLineStart &&
-                textEnd - at >= static_cast<std::ptrdiff_t>(lineSharingLimits::leastShared)) {
-                // The line begun, so that the next ones may be shared.
+                textEnd - at >= static_cast<std::ptrdiff_t>(lineSharingLimits::leastShared) &&
+                findByte(textEnd - lineSharingLimits::lineEndLook, textEnd, lineFeed) != nullptr) {
+                // The line begun, so that the next ones may be shared; a line
+                // longer than a window is not searched for its end again
+                // and again.
                 if (const char* lineEnd = findByte(at, textEnd, lineFeed); lineEnd != nullptr) {
                     shared.finish();
                     at = writeLines(at, lineEnd + 1, false, afterNul, out);

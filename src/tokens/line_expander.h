@@ -140,8 +140,7 @@ private:
     const char* writeLines(const char* begin, const char* end, bool softEnd, bool& afterNul,
                            textOutput& out);
 
-    // Whole lines of a large text, the later ones expanded on a second
-    // thread while this one expands the earlier ones.
+    // Whole lines of a large text, expanded by this thread and a second one.
     struct lineSharing;
     // A window's last line, begun and not ended, is left for the next read
     // up to this length, so that the next window starts with a whole line.
@@ -150,23 +149,24 @@ private:
     // Changes of the table, of what keywords it may hold and of the escaping,
     // which the second thread's expander must follow.
     std::uint64_t tableChanges = 0;
-    // Expands the whole lines of [begin, end) (begin is a line start), or
-    // hands some of them to the second thread; returns the end of those
-    // lines, or begin where the text is too short to share. Every byte
-    // before the returned end is then handed out of in: handedOut is where
-    // that stands. The other thread's lines reach out later, before
-    // anything else does (see finishShared).
+    // Hands the whole lines of [begin, end) (begin is a line start) to the
+    // second thread as a job, once what is left of the job before is
+    // expanded; returns the end of those lines, or begin where the text is
+    // too short to share. Every byte before the returned end is then handed
+    // out of in: handedOut is where that stands. The job's lines reach out
+    // before anything after them does (see finishShared).
     const char* shareLines(const char* begin, const char* end, textInput& in,
                            const char*& handedOut, textOutput& out);
     // Writes what the second thread still holds.
     void finishShared(textOutput& out);
-    // Expands the pieces of a job from the front until the second thread's
-    // meet them, and waits for that thread.
+    // Expands the pieces of a job from the front until they meet the second
+    // thread's, and waits for that thread.
     void takeFront(int job, textOutput& out);
     // Writes the pieces of a job the second thread expanded, or expands them
     // here where it could not.
     void deliverShared(int job, textOutput& out);
-    // Waits for the second thread and forgets what it expanded.
+    // Leaves the second thread no more pieces, waits for it and forgets
+    // what it expanded.
     void dropShared();
 
     const subsTable* table;

@@ -98,7 +98,6 @@ const char* lineExpander::shareLines(const char* begin, const char* end, textInp
     // again, two windows on: only the start of a line after it is copied.
     in.moveTo(next.storage);
     next.text = begin;
-    next.length = static_cast<std::size_t>(linesEnd - begin);
     next.cuts.clear();
     for (const char* piece = begin; piece < linesEnd;) {
         next.cuts.push_back(piece);

@@ -24,6 +24,9 @@ namespace lineSharingLimits {
 
 // Texts shorter than this are not worth a hand-over.
 inline constexpr std::size_t leastShared = 64 * 1024;
+// Where no line ends in this much text at the end of a window, its lines are
+// too long to be worth sharing.
+inline constexpr std::size_t lineEndLook = 16 * 1024;
 // About this much text a piece: small enough that the thread that waits for
 // the other's last piece waits little.
 inline constexpr std::size_t pieceSize = 16 * 1024;
@@ -60,14 +63,14 @@ struct lineExpander::lineSharing {
     struct job {
         // A window read, which holds the job's lines.
         std::vector<char> storage;
-        const char* text = nullptr;
-        std::size_t length = 0;
+        const char* text = nullptr;   // where its lines begin
         std::uint64_t firstLine = 0;  // the number of the first line
         // Where each piece begins, and the end of the last one.
         std::vector<const char*> cuts;
         // The next piece of the front (low half) and the end of the pieces
-        // not yet taken from the back (high half): each thread takes one
-        // by changing its half, while the other cannot change its own.
+        // not yet taken from the back (high half): a thread takes a piece
+        // by moving its half in one exchange of the whole word, so that no
+        // piece is taken twice.
         std::atomic<std::uint64_t> untaken{0};
         std::vector<char> outputBuffer = std::vector<char>(lineSharingLimits::sharedOutputRoom);
         heldOutput output;
