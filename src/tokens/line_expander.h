@@ -79,7 +79,8 @@ public:
     // The size expandValue would give, without building it or telling the
     // observer.
     std::size_t expandedLength(std::string_view text);
-    // The bytes of text lines the second thread has expanded.
+    // The bytes of text lines shared with the second thread, whichever
+    // thread then expanded them.
     std::uint64_t bytesShared() const;
     // The values of secret keywords found since the last call.
     secretsFound takeSecretsFound();
@@ -162,6 +163,8 @@ private:
     // Expands the pieces of a job from the front until they meet the second
     // thread's, and waits for that thread.
     void takeFront(int job, textOutput& out);
+    // Expands lines of a job here, telling refusals with their lines.
+    void writeJobLines(int job, const char* begin, const char* end, textOutput& out);
     // Writes the pieces of a job the second thread expanded, or expands them
     // here where it could not.
     void deliverShared(int job, textOutput& out);

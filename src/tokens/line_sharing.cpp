@@ -109,6 +109,7 @@ const char* lineExpander::shareLines(const char* begin, const char* end, textInp
         piece = lineFeed != nullptr ? lineFeed + 1 : linesEnd;
     }
     next.cuts.push_back(linesEnd);
+    shared.bytes += static_cast<std::uint64_t>(linesEnd - begin);
     next.expanded.assign(next.pieces(), {0, 0});
     next.untaken.store(std::uint64_t{next.pieces()} << 32);
 
@@ -133,24 +134,28 @@ const char* lineExpander::shareLines(const char* begin, const char* end, textInp
 
 void lineExpander::takeFront(int index, textOutput& out) {
     lineSharing::job& work = sharing->jobs[index];
+    std::size_t piece = 0;
+    while (work.take(true, piece)) {
+        writeJobLines(index, work.cuts[piece], work.cuts[piece + 1], out);
+    }
+    sharing->thread.wait();
+}
+
+void lineExpander::writeJobLines(int index, const char* begin, const char* end, textOutput& out) {
+    const lineSharing::job& work = sharing->jobs[index];
     const char* savedTo = countedTo;
     const std::uint64_t savedLine = countedLine;
     countedTo = work.text;
     countedLine = work.firstLine;
-    std::size_t piece = 0;
-    while (work.take(true, piece)) {
-        bool afterNul = false;
-        writeLines(work.cuts[piece], work.cuts[piece + 1], false, afterNul, out);
-    }
+    bool afterNul = false;
+    writeLines(begin, end, false, afterNul, out);
     countedTo = savedTo;
     countedLine = savedLine;
-    sharing->thread.wait();
 }
 
 void lineExpander::deliverShared(int index, textOutput& out) {
     lineSharing::job& done = sharing->jobs[index];
     const std::size_t from = done.meeting();
-    sharing->bytes += static_cast<std::size_t>(done.cuts.back() - done.cuts[from]);
     if (done.whole) {
         for (std::size_t piece = from; piece < done.pieces(); ++piece) {
             out.writeHeld(done.outputBuffer.data() + done.expanded[piece].first,
@@ -159,14 +164,7 @@ void lineExpander::deliverShared(int index, textOutput& out) {
         return;
     }
     // Expanded here, where refusals are told with their lines.
-    const char* savedTo = countedTo;
-    const std::uint64_t savedLine = countedLine;
-    countedTo = done.text;
-    countedLine = done.firstLine;
-    bool afterNul = false;
-    writeLines(done.cuts[from], done.cuts.back(), false, afterNul, out);
-    countedTo = savedTo;
-    countedLine = savedLine;
+    writeJobLines(index, done.cuts[from], done.cuts.back(), out);
 }
 
 void lineExpander::finishShared(textOutput& out) {

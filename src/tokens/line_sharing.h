@@ -99,7 +99,7 @@ struct lineExpander::lineSharing {
     job jobs[2];
     int posted = -1;  // the job the other thread has, or -1
     std::uint64_t followedChanges = ~std::uint64_t{0};
-    std::uint64_t bytes = 0;  // expanded by the other thread
+    std::uint64_t bytes = 0;  // of the lines handed over
     // Last: it ends, waiting for its job, before the members above.
     helperThread thread;
 };

@@ -42,7 +42,7 @@ struct sharedCase {
     bool observeMisses = false;
     bool escapeJson = false;
     // Whether the lines are large enough, and free enough of misses told,
-    // to be shared.
+    // to be shared (which thread expands a piece depends on the load).
     bool shares = true;
 };
 
