@@ -1,11 +1,16 @@
 #include "tokens/helper_thread.h"
 
+#include <chrono>
+
 #include "io/interruption.h"
 
 namespace {
 
-// Some tens of microseconds: about the time a sleeping thread takes to wake.
-constexpr int spinRounds = 1 << 14;
+// About the time a sleeping thread takes to wake: spinning longer only
+// takes a core from whoever else needs it.
+constexpr auto spinTime = std::chrono::microseconds(50);
+// Pauses between looks at the clock.
+constexpr unsigned pausesPerLook = 64;
 
 void pauseSpin() {
 #if defined(__i386__) || defined(__x86_64__)
@@ -31,9 +36,13 @@ helperThread::~helperThread() {
 
 template <typename Ready>
 int helperThread::spinUntil(Ready ready) const {
+    const auto until = std::chrono::steady_clock::now() + spinTime;
     int now = state.load(std::memory_order_acquire);
-    for (int round = 0; !ready(now) && round < spinRounds; ++round) {
+    for (unsigned round = 1; !ready(now); ++round) {
         pauseSpin();
+        if (round % pausesPerLook == 0 && std::chrono::steady_clock::now() >= until) {
+            break;
+        }
         now = state.load(std::memory_order_acquire);
     }
     return now;

@@ -29,7 +29,7 @@ public:
 private:
     enum : int { idle, waiting, done, stopping };
     void serve();
-    // Spins until ready(state), for a few microseconds at most; the state then.
+    // Spins until ready(state), for some microseconds at most; the state then.
     template <typename Ready>
     int spinUntil(Ready ready) const;
 

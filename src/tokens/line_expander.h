@@ -147,6 +147,8 @@ private:
     // up to this length, so that the next window starts with a whole line.
     static constexpr std::size_t heldLineRest = 64 * 1024;
     std::unique_ptr<lineSharing> sharing;
+    // The system would not start a second thread.
+    bool noSecondThread = false;
     // Changes of the table, of what keywords it may hold and of the escaping,
     // which the second thread's expander must follow.
     std::uint64_t tableChanges = 0;

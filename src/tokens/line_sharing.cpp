@@ -1,6 +1,7 @@
 #include "tokens/line_sharing.h"
 
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -84,7 +85,17 @@ const char* lineExpander::shareLines(const char* begin, const char* end, textInp
         return begin;
     }
     if (sharing == nullptr) {
-        sharing = std::make_unique<lineSharing>(*table);
+        if (noSecondThread) {
+            return begin;
+        }
+        try {
+            sharing = std::make_unique<lineSharing>(*table);
+        } catch (const std::system_error&) {
+            // A limit on threads or on memory for their stacks: this thread
+            // expands everything, as it would without one.
+            noSecondThread = true;
+            return begin;
+        }
     }
     lineSharing& shared = *sharing;
     const char* linesEnd = last + 1;
