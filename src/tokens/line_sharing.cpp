@@ -54,7 +54,10 @@ void lineExpander::lineSharing::run(void* context) {
             work.expanded[piece] = {start, out.pending() - start};
         }
         out.flush();
-        whole = !out.failed() && !sharing.refusals.told;
+        // Whole when everything went out in one piece from the buffer, where
+        // the places noted lie.
+        whole = !out.failed() && !sharing.refusals.told &&
+                (work.output.pieces == 0 || work.output.data == work.outputBuffer.data());
     } catch (...) {
         whole = false;  // expanded again by the first thread, where a failure is told
     }
