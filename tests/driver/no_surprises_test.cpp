@@ -347,46 +347,6 @@ TEST(NoSurprises, NoRunWithoutTheLock) {
 #endif
 
 #ifdef FILLWRIGHT_ADDRESS_SPACE_LIMITS
-struct limitedRun {
-    int status = -1;  // the exit status; -1 where a signal ended the run
-    std::string errors;
-};
-
-// Runs the tool in dir under the limits given, in a new process, so that
-// they do not depend on what this one has mapped.
-limitedRun runLimited(const scratchDir& dir, const std::vector<std::pair<int, rlim_t>>& limits,
-                      const std::vector<std::string>& arguments) {
-    const std::string program = toolPath().string();
-    const std::string errorsPath = dir.at("errors");
-    std::vector<const char*> argv{program.c_str()};
-    for (const std::string& argument : arguments) {
-        argv.push_back(argument.c_str());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (errors < 0 || ::dup2(errors, 2) < 0 || ::chdir(dir.path().c_str()) != 0) {
-            ::_exit(100);
-        }
-        for (const auto& [resource, bound] : limits) {
-            const rlimit limit{bound, bound};
-            if (::setrlimit(resource, &limit) != 0) {
-                ::_exit(100);
-            }
-        }
-        ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
-        ::_exit(101);
-    }
-    int status = 0;
-    limitedRun result;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-        result.status = WEXITSTATUS(status);
-    }
-    result.errors = dir.read("errors");
-    return result;
-}
-
 // A substitutions file larger than the memory the run may take ends the run
 // with a message and status 2, not an abort. The run's address space is
 // bounded; a sanitizer's own reservations would not fit such a bound.
@@ -399,10 +359,10 @@ TEST(NoSurprises, RunningOutOfMemoryIsAMessage) {
     }
     tree.dir.write("subs", large);
     // The program takes a few MiB, the table would take 96.
-    const limitedRun run =
-        runLimited(tree.dir, {{RLIMIT_AS, 64u << 20}}, {"tree", "subs", "-FQDN=a.b", "--strict"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors.substr(0, 200), "Not enough memory to finish the run\n");
+    const toolResult run = runToolLimited({"tree", "subs", "-FQDN=a.b", "--strict"},
+                                          tree.dir.path(), {{RLIMIT_AS, 64u << 20}});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.standardError.substr(0, 200), "Not enough memory to finish the run\n");
     EXPECT_TRUE(tree.untouched());
 }
 
@@ -416,11 +376,11 @@ TEST(NoSurprises, NoSecondThreadIsNoFailure) {
         lines += "a $A " + std::to_string(line) + "\n";
     }
     tree.dir.write("tree/large.pre", lines);
-    const limitedRun run =
-        runLimited(tree.dir, {{RLIMIT_STACK, rlim_t{1} << 30}, {RLIMIT_AS, 256u << 20}},
-                   {"tree", "subs", "-FQDN=a.b"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errors, "");
+    const toolResult run =
+        runToolLimited({"tree", "subs", "-FQDN=a.b"}, tree.dir.path(),
+                       {{RLIMIT_STACK, rlim_t{1} << 30}, {RLIMIT_AS, 256u << 20}});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardError, "");
     std::string expected;
     for (int line = 0; line < 100000; ++line) {
         expected += "a from file " + std::to_string(line) + "\n";

@@ -17,6 +17,18 @@ toolResult runTool(const std::vector<std::string>& arguments,
                    const std::filesystem::path& workingDirectory,
                    const std::string& standardInput = "");
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <utility>
+
+// runTool with resource limits (setrlimit) set in the program's own process,
+// so that they do not depend on what the test's process has mapped.
+toolResult runToolLimited(const std::vector<std::string>& arguments,
+                          const std::filesystem::path& workingDirectory,
+                          const std::vector<std::pair<int, rlim_t>>& limits);
+#endif
+
 // The path of the built binary.
 std::filesystem::path toolPath();
 

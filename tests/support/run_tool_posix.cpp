@@ -20,8 +20,11 @@ const char* nativeLineEnd() {
     return "\n";
 }
 
-toolResult runTool(const std::vector<std::string>& arguments, const fs::path& workingDirectory,
-                   const std::string& standardInput) {
+namespace {
+
+toolResult runWithLimits(const std::vector<std::string>& arguments,
+                         const fs::path& workingDirectory, const std::string& standardInput,
+                         const std::vector<std::pair<int, rlim_t>>& limits) {
     scratchDir capture;
     capture.write("stdin", standardInput);
     const std::string inPath = capture.at("stdin");
@@ -45,6 +48,12 @@ toolResult runTool(const std::vector<std::string>& arguments, const fs::path& wo
             dup2(err, 2) < 0 || chdir(workingDirectory.c_str()) != 0) {
             _exit(127);
         }
+        for (const auto& [resource, bound] : limits) {
+            const rlimit limit{bound, bound};
+            if (setrlimit(resource, &limit) != 0) {
+                _exit(127);
+            }
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -58,4 +67,17 @@ toolResult runTool(const std::vector<std::string>& arguments, const fs::path& wo
     result.standardOutput = capture.read("stdout");
     result.standardError = capture.read("stderr");
     return result;
+}
+
+}  // namespace
+
+toolResult runTool(const std::vector<std::string>& arguments, const fs::path& workingDirectory,
+                   const std::string& standardInput) {
+    return runWithLimits(arguments, workingDirectory, standardInput, {});
+}
+
+toolResult runToolLimited(const std::vector<std::string>& arguments,
+                          const fs::path& workingDirectory,
+                          const std::vector<std::pair<int, rlim_t>>& limits) {
+    return runWithLimits(arguments, workingDirectory, "", limits);
 }
