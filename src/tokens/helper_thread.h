@@ -23,8 +23,6 @@ public:
     // Until the job posted last has ended; true when it had already ended
     // (or was waited for before), so that the caller never waited.
     bool wait();
-    // Whether a job was posted and not yet waited for.
-    bool busy() const { return posted; }
 
 private:
     enum : int { idle, waiting, done, stopping };

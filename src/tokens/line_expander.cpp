@@ -414,7 +414,7 @@ void lineExpander::expandText(textInput& in, textOutput& out) {
                         continue;
                     }
                     if (softEnd && textEnd == end &&
-                        end - at < static_cast<std::ptrdiff_t>(heldLineRest)) {
+                        end - at < static_cast<std::ptrdiff_t>(lineSharingLimits::heldLineRest)) {
                         break;  // the start of a line: the next read completes it
                     }
                 }

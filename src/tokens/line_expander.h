@@ -143,9 +143,6 @@ private:
 
     // Whole lines of a large text, expanded by this thread and a second one.
     struct lineSharing;
-    // A window's last line, begun and not ended, is left for the next read
-    // up to this length, so that the next window starts with a whole line.
-    static constexpr std::size_t heldLineRest = 64 * 1024;
     std::unique_ptr<lineSharing> sharing;
     // The system would not start a second thread.
     bool noSecondThread = false;

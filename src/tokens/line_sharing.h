@@ -24,6 +24,9 @@ namespace lineSharingLimits {
 
 // Texts shorter than this are not worth a hand-over.
 inline constexpr std::size_t leastShared = 64 * 1024;
+// A window's last line, begun and not ended, is left for the next read up
+// to this length, so that the next window starts with a whole line.
+inline constexpr std::size_t heldLineRest = 64 * 1024;
 // Where no line ends in this much text at the end of a window, its lines are
 // too long to be worth sharing.
 inline constexpr std::size_t lineEndLook = 16 * 1024;
