@@ -5,15 +5,13 @@
 #include <iterator>
 #include <system_error>
 
+#include "table/subs_table.h"
+
 namespace {
 
 std::string foldedKeyword(const std::string& keyword) {
     std::string folded = keyword;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + ('a' - 'A'));
-        }
-    }
+    std::transform(folded.begin(), folded.end(), folded.begin(), foldKeywordByte);
     return folded;
 }
 

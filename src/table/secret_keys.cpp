@@ -2,10 +2,6 @@
 
 namespace {
 
-char folded(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 // Where a first word ends: the separators a mistyped keyword=value line may
 // hold in place of its '='.
 bool endsWord(char c) {
@@ -25,7 +21,8 @@ bool globMatches(std::string_view glob, std::string_view text) {
         if (g < glob.size() && glob[g] == '*') {
             star = g++;
             starText = t;
-        } else if (g < glob.size() && (glob[g] == '?' || folded(glob[g]) == folded(text[t]))) {
+        } else if (g < glob.size() &&
+                   (glob[g] == '?' || foldKeywordByte(glob[g]) == foldKeywordByte(text[t]))) {
             ++g;
             ++t;
         } else if (star != std::string_view::npos) {

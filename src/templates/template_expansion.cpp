@@ -22,9 +22,7 @@ bool startsWithIncludeWord(std::string_view directive) {
         return false;
     }
     for (std::size_t i = 0; i < includeWord.size(); ++i) {
-        const char c = directive[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-        if (lower != includeWord[i]) {
+        if (foldKeywordByte(directive[i]) != includeWord[i]) {
             return false;
         }
     }
