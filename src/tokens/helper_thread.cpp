@@ -59,22 +59,17 @@ void helperThread::post(void (*newJob)(void*), void* newContext) {
     changed.notify_one();
 }
 
-bool helperThread::wait() {
+void helperThread::wait() {
     if (!posted) {
-        return true;
+        return;
     }
     posted = false;
-    if (state.load(std::memory_order_acquire) == done) {
-        state.store(idle, std::memory_order_relaxed);
-        return true;
-    }
     const auto ended = [](int now) { return now == done; };
     if (!ended(spinUntil(ended))) {
         std::unique_lock<std::mutex> held(lock);
         changed.wait(held, [this, &ended] { return ended(state.load()); });
     }
     state.store(idle, std::memory_order_relaxed);
-    return false;
 }
 
 void helperThread::serve() {

@@ -20,9 +20,8 @@ public:
     // Runs job(context) on the thread. A job posted before must have been
     // waited for; the job must not throw.
     void post(void (*job)(void*), void* context);
-    // Until the job posted last has ended; true when it had already ended
-    // (or was waited for before), so that the caller never waited.
-    bool wait();
+    // Until the job posted last has ended.
+    void wait();
 
 private:
     enum : int { idle, waiting, done, stopping };
